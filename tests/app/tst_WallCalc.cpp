@@ -2,6 +2,7 @@
 
 #include "Format.h"
 #include "NumberText.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -30,27 +31,33 @@ WallLayer conductiveLayer(double L, double k, double ro, double Cp)
 
 TEST(WallCalc, ThreeLayerWorkedExample)
 {
-    const std::vector<WallLayer> layers = {
-        conductiveLayer(100, 1.0, 2000, 0.9),
-        fixedLayer(0.2, 50),
-        conductiveLayer(10, 0.5, 1000, 1.0),
-    };
-    const WallResult r = CalcWall(layers, shownInRColumn);
-    ASSERT_EQ(r.R.size(), 3u);
-    EXPECT_NEAR(r.R[0], 0.1, 1e-15);
-    EXPECT_EQ(r.R[1], 0.2);
-    EXPECT_NEAR(r.R[2], 0.02, 1e-15);
-    EXPECT_NEAR(r.Rt, 0.32, 1e-15);
-    EXPECT_NEAR(r.Uo, 3.125, 1e-12);
-    EXPECT_NEAR(r.Cw, 52.777777777777, 1e-9);
-    EXPECT_EQ(r.Lo, 160.0);
-    EXPECT_NEAR(r.g, 104.4737, 5e-5);
-    EXPECT_NEAR(r.Ri, 0.264474, 5e-7);
-    EXPECT_NEAR(r.RiRt, 0.82648, 5e-6);
-    // As the result fields show them.
-    EXPECT_EQ(Format("%0.1f", {r.Cw}), "52.8");
-    EXPECT_EQ(Format("%0.1f", {r.RiRt}), "0.8");
-    EXPECT_EQ(Format("%0.5g", {r.Uo}), "3.125");
+    // The R column's rounding goes through text, so the comma locale must not change a digit.
+    for (const char *name : {"C", "de_DE.UTF-8"}) {
+        TestSupport::ScopedLocale locale(name);
+        ASSERT_TRUE(locale.available()) << name;
+        SCOPED_TRACE(name);
+        const std::vector<WallLayer> layers = {
+            conductiveLayer(100, 1.0, 2000, 0.9),
+            fixedLayer(0.2, 50),
+            conductiveLayer(10, 0.5, 1000, 1.0),
+        };
+        const WallResult r = CalcWall(layers, shownInRColumn);
+        ASSERT_EQ(r.R.size(), 3u);
+        EXPECT_NEAR(r.R[0], 0.1, 1e-15);
+        EXPECT_EQ(r.R[1], 0.2);
+        EXPECT_NEAR(r.R[2], 0.02, 1e-15);
+        EXPECT_NEAR(r.Rt, 0.32, 1e-15);
+        EXPECT_NEAR(r.Uo, 3.125, 1e-12);
+        EXPECT_NEAR(r.Cw, 52.777777777777, 1e-9);
+        EXPECT_EQ(r.Lo, 160.0);
+        EXPECT_NEAR(r.g, 104.4737, 5e-5);
+        EXPECT_NEAR(r.Ri, 0.264474, 5e-7);
+        EXPECT_NEAR(r.RiRt, 0.82648, 5e-6);
+        // As the result fields show them.
+        EXPECT_EQ(Format("%0.1f", {r.Cw}), "52.8");
+        EXPECT_EQ(Format("%0.1f", {r.RiRt}), "0.8");
+        EXPECT_EQ(Format("%0.5g", {r.Uo}), "3.125");
+    }
 }
 
 TEST(WallCalc, EmptyTableGivesZeros)

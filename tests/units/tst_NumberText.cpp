@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,46 @@ TEST(NumberText, CleanNumberTextRaisesOnExponentThatIsNoWholeNumber)
 {
     for (const char *text : {"1E-", "1e-", "1E.", "1E+", "1E5x", "3/1E-"})
         EXPECT_THROW(CleanNumberText(text), EConvertError) << text;
+}
+
+// Whatever is typed, a cleaned text has no blanks, at most one "/", and in each part at most
+// one point and one "E", a minus only first or right after an "E" past the first character,
+// and never nothing.
+TEST(NumberText, CleanNumberTextShapesAnyTypedText)
+{
+    std::mt19937 random(1212);
+    const std::string alphabet = "0123456789.-eE/ +x";
+    for (int n = 0; n < 20000; ++n) {
+        std::string typed(random() % 12, ' ');
+        for (char &c : typed)
+            c = alphabet[random() % alphabet.size()];
+        std::string clean;
+        try {
+            clean = CleanNumberText(typed);
+        } catch (const EConvertError &) {
+            continue; // an exponent that is no whole number
+        }
+        SCOPED_TRACE("'" + typed + "' -> '" + clean + "'");
+        ASSERT_EQ(clean.find(' '), std::string::npos);
+        ASSERT_LE(CountChar('/', clean), 1);
+        for (const std::string &part : SplitFields(clean + "/", '/')) {
+            ASSERT_FALSE(part.empty());
+            ASSERT_LE(CountChar('.', part), 1);
+            ASSERT_LE(CountChar('E', part), 1);
+            ASSERT_NE(part.front(), 'E');
+            for (size_t i = 1; i < part.size(); ++i) {
+                if (part[i] == '-') {
+                    ASSERT_TRUE(i >= 2 && part[i - 1] == 'E');
+                }
+            }
+        }
+        double first = 0, second = 0;
+        try {
+            ParseValuePair(clean, first, second);
+        } catch (const EConvertError &) {
+            // Stray characters are left for the reader to reject.
+        }
+    }
 }
 
 // --- Reading numbers ----------------------------------------------------------------------

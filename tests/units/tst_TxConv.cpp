@@ -1,6 +1,7 @@
 #include "TxConv.h"
 
 #include "Format.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -661,8 +662,12 @@ TEST(TxConv, ThicknessInInchesShowsWorkedExample)
     std::string label, format;
     double offset = 0, factor = 1;
     GetUnitsInfo(utLengthSec, ImperialUnits(utLengthSec), 2, label, offset, factor, format);
-    EXPECT_EQ(Format(format, {ToDisplay(offset, factor, 100)}), "3.94");
     EXPECT_EQ(label, "inch");
+    for (const char *name : {"C", "de_DE.UTF-8"}) {
+        TestSupport::ScopedLocale locale(name);
+        ASSERT_TRUE(locale.available()) << name;
+        EXPECT_EQ(Format(format, {ToDisplay(offset, factor, 100)}), "3.94") << name;
+    }
 }
 
 TEST(TxConv, ConversionRoundTripsForEveryUnitPair)
