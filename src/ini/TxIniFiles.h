@@ -1,0 +1,328 @@
+#pragma once
+
+// INI text files: the syntax every data file of the program uses, and the classes that read and
+// write it.
+//
+// Syntax. A file is 8-bit text (bytes, no conversion). Lines end at CR LF, a lone CR or a lone LF;
+// a NUL byte ends the text. Every line written gets CR LF. A line is trimmed of all bytes 0..32 at
+// both ends; empty lines and lines starting with ";" are comments. "[" name "]" starts a section
+// (the name trimmed again); "name=value" is a key line (both parts trimmed, split at the first
+// "="); any other line inside a section is a bare line. Lines before the first section header are
+// ignored. Section and key names compare without regard to case (ASCII letters, and the Latin-1
+// letters of UTF-8 text such as "e" with an accent).
+//
+// Typed values are stored as text:
+//   integers   decimal; read back also in hexadecimal after "$", "0x", "0X", "x" or "X"
+//   flags      "1" / "0"
+//   reals      shortest text with at most 15 significant digits, always with a point
+//   dates      "yyyy-mm-dd"            (for example "2024-03-07")
+//   times      "hh:nn:ss", 24 hours    (for example "17:05:09"; "hh:nn" is read too)
+//   date+time  "yyyy-mm-dd hh:nn:ss"; the time is left out when it is 00:00:00
+//   binary     two upper-case hexadecimal digits per byte, no separators
+// Date-time values (TDateTime) are days since 1899-12-30 with the time as the fraction of the day;
+// what is written reads back to the same value to the second.
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// Raised when a write into an INI file is refused ("Unable to write to <file>"), and when a
+// section name, key or value cannot be stored as one line of INI text.
+class EIniFileException : public std::runtime_error
+{
+public:
+    using runtime_error::runtime_error;
+};
+
+// The file error of this platform: a file that cannot be opened, read, created or written. The
+// message names the file.
+class EFileError : public std::runtime_error
+{
+public:
+    using runtime_error::runtime_error;
+};
+
+// Days since 1899-12-30; the fraction is the time of day.
+using TDateTime = double;
+
+// A byte stream with a position, the source and target of binary values.
+class TStream
+{
+public:
+    virtual ~TStream();
+    virtual int64_t Size() const = 0;
+    virtual void SetSize(int64_t size) = 0;
+    virtual int64_t Position() const = 0;
+    virtual void SetPosition(int64_t position) = 0;
+    // Reads or writes up to `count` bytes at the position and moves it; returns the bytes moved.
+    // Writing past the end lengthens the stream.
+    virtual int64_t Read(void *buffer, int64_t count) = 0;
+    virtual int64_t Write(const void *buffer, int64_t count) = 0;
+};
+
+// A stream held in memory.
+class TMemoryStream : public TStream
+{
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::string bytes);
+    int64_t Size() const override;
+    void SetSize(int64_t size) override;
+    int64_t Position() const override;
+    void SetPosition(int64_t position) override;
+    int64_t Read(void *buffer, int64_t count) override;
+    int64_t Write(const void *buffer, int64_t count) override;
+    const std::string &Bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+    int64_t m_position = 0;
+};
+
+// The abstract INI file: a file name, the text and section operations, and the typed reads and
+// writes built on ReadText and WriteText. Typed reads never fail on bad text: they give the
+// default.
+class TCustomIniFile
+{
+public:
+    explicit TCustomIniFile(std::string fileName);
+    virtual ~TCustomIniFile();
+    TCustomIniFile(const TCustomIniFile &) = delete;
+    TCustomIniFile &operator=(const TCustomIniFile &) = delete;
+
+    const std::string &FileName() const;
+
+    virtual std::string ReadText(const std::string &section, const std::string &key,
+                                 const std::string &def)
+        = 0;
+    virtual void WriteText(const std::string &section, const std::string &key,
+                           const std::string &value)
+        = 0;
+    virtual int32_t ReadInt(const std::string &section, const std::string &key, int32_t def);
+    virtual void WriteInt(const std::string &section, const std::string &key, int32_t value);
+    virtual bool ReadFlag(const std::string &section, const std::string &key, bool def);
+    virtual void WriteFlag(const std::string &section, const std::string &key, bool value);
+    // Decodes the stored bytes into `target` at its position (the position is kept); returns the
+    // target's size minus its position, or 0 when there is no text. Decoding stops at the first
+    // pair that is not two hexadecimal digits.
+    virtual int64_t ReadBinary(const std::string &section, const std::string &key, TStream &target);
+    virtual TDateTime ReadDateOnly(const std::string &section, const std::string &key,
+                                   TDateTime def);
+    virtual TDateTime ReadDateAndTime(const std::string &section, const std::string &key,
+                                      TDateTime def);
+    virtual double ReadReal(const std::string &section, const std::string &key, double def);
+    virtual TDateTime ReadTimeOnly(const std::string &section, const std::string &key,
+                                   TDateTime def);
+    // Writes every byte from the source's position to its end.
+    virtual void WriteBinary(const std::string &section, const std::string &key, TStream &source);
+    virtual void WriteDateOnly(const std::string &section, const std::string &key, TDateTime value);
+    virtual void WriteDateAndTime(const std::string &section, const std::string &key,
+                                  TDateTime value);
+    virtual void WriteReal(const std::string &section, const std::string &key, double value);
+    virtual void WriteTimeOnly(const std::string &section, const std::string &key, TDateTime value);
+    virtual void ListKeys(const std::string &section, std::vector<std::string> &list) = 0;
+    virtual void ListSections(std::vector<std::string> &list) = 0;
+    virtual void ListLines(const std::string &section, std::vector<std::string> &list) = 0;
+    virtual void RemoveSection(const std::string &section) = 0;
+    virtual void RemoveKey(const std::string &section, const std::string &key) = 0;
+    virtual void Flush() = 0;
+
+private:
+    std::string m_fileName;
+};
+
+// An object a string list can own beside each string.
+class TObject
+{
+public:
+    virtual ~TObject();
+};
+
+// An ordered list of strings, each with an optional owned object.
+class TStringList : public TObject
+{
+public:
+    TStringList() = default;
+    TStringList(const TStringList &) = delete;
+    TStringList &operator=(const TStringList &) = delete;
+
+    int Count() const { return int(m_items.size()); }
+    const std::string &Strings(int index) const;
+    TObject *Objects(int index) const;
+    // Name and value parts of a "name=value" string (name: the whole string when there is no "=").
+    std::string Names(int index) const;
+
+    int Add(std::string s);
+    int AddObject(std::string s, std::unique_ptr<TObject> object);
+    void Insert(int index, std::string s);
+    void Delete(int index);
+    void Put(int index, std::string s);
+    void Exchange(int index1, int index2);
+    // Stable sort by the strings, without regard to case unless case-sensitive.
+    void Sort();
+    void Clear();
+    void Reserve(int count);
+
+    bool CaseSensitive() const { return m_caseSensitive; }
+    void SetCaseSensitive(bool on);
+
+    // The index of the string / of the name (text before the first "="), or -1: the first one
+    // here, the last one in THashedStringList.
+    virtual int IndexOf(const std::string &s) const;
+    virtual int IndexOfName(const std::string &name) const;
+
+protected:
+    // Called after every change of the content.
+    virtual void Changed() {}
+    // Called after `Add` appended one string at the end, instead of Changed().
+    virtual void Appended() { Changed(); }
+
+private:
+    struct Item
+    {
+        std::string text;
+        std::unique_ptr<TObject> object;
+    };
+    void checkIndex(int index) const;
+    std::vector<Item> m_items;
+    bool m_caseSensitive = false;
+};
+
+// A hash table of 256 buckets mapping strings to integers. Each bucket is a chain; a new item
+// goes to the head of its chain, and a lookup takes the first match from the head, so the item
+// added last wins.
+class TStringHash
+{
+public:
+    static constexpr int BucketCount = 256;
+    TStringHash();
+    void Add(std::string key, int32_t value);
+    // The value of the key (bytes compared exactly), or -1.
+    int32_t ValueOf(std::string_view key) const;
+    void Clear();
+    void Reserve(int count);
+    // Lays every chain out in one piece in memory, keeping its order, so that walks are cheap.
+    void Compact();
+    // Rotate the 32-bit value left by 2 bits and xor in each byte; the bucket is hash mod 256.
+    static uint32_t HashOf(std::string_view key);
+
+private:
+    struct Link
+    {
+        uint32_t check; // a second, independent hash of the key: most misses end here
+        int32_t next;   // index of the next item of the chain, -1 at its end
+    };
+    std::vector<int32_t> m_heads; // one per bucket, -1 when empty
+    std::vector<Link> m_links;
+    std::vector<std::string> m_keys;
+    std::vector<int32_t> m_values;
+};
+
+// A string list that finds strings and names through hashes, rebuilt lazily after a change.
+class THashedStringList : public TStringList
+{
+public:
+    THashedStringList();
+    ~THashedStringList() override;
+    int IndexOf(const std::string &s) const override;
+    int IndexOfName(const std::string &name) const override;
+
+protected:
+    void Changed() override;
+    void Appended() override;
+
+private:
+    void rebuildValueHash() const;
+    void rebuildNameHash() const;
+    std::string hashKey(std::string_view s) const;
+    mutable std::unique_ptr<TStringHash> m_valueHash;
+    mutable std::unique_ptr<TStringHash> m_nameHash;
+    mutable bool m_valueHashValid = false;
+    mutable bool m_nameHashValid = false;
+};
+
+// An INI file read whole into memory at creation; changes reach the disk only through Flush.
+// For duplicate sections and keys the last occurrence wins.
+class TMemIniFile : public TCustomIniFile
+{
+public:
+    // Loads the file; a missing file or an empty name starts empty. An existing file that cannot
+    // be read raises EFileError.
+    explicit TMemIniFile(const std::string &fileName);
+    ~TMemIniFile() override;
+
+    std::string ReadText(const std::string &section, const std::string &key,
+                         const std::string &def) override;
+    // Raises EIniFileException for a section name holding "]", a key holding "=", or any of them
+    // or the value holding CR, LF or NUL.
+    void WriteText(const std::string &section, const std::string &key,
+                   const std::string &value) override;
+    void ListKeys(const std::string &section, std::vector<std::string> &list) override;
+    void ListSections(std::vector<std::string> &list) override;
+    void ListLines(const std::string &section, std::vector<std::string> &list) override;
+    void RemoveSection(const std::string &section) override;
+    void RemoveKey(const std::string &section, const std::string &key) override;
+    // Replaces the file atomically with the content; raises EFileError when it cannot (the file
+    // on disk and the content stay as they were).
+    void Flush() override;
+
+    void Reload();
+    void LoadLines(const std::vector<std::string> &lines);
+    void SaveLines(std::vector<std::string> &lines) const;
+    void ClearAll();
+    THashedStringList &NewSection(const std::string &name);
+
+private:
+    void loadText(std::string_view text);
+    void parseLine(std::string_view line, THashedStringList *&current);
+    THashedStringList *findSection(const std::string &section) const;
+    THashedStringList m_sections;
+};
+
+// The same as TMemIniFile, under its own name.
+class TPowerIniFile : public TMemIniFile
+{
+public:
+    using TMemIniFile::TMemIniFile;
+};
+
+// An INI file worked on directly on disk at every call; nothing is kept in memory. Reads never
+// fail (a missing file reads as empty); values are cut to 2047 characters. A refused change
+// raises EIniFileException "Unable to write to <file>" and leaves the file as it was. Every change
+// replaces the file atomically and keeps every other byte of it. For duplicate sections and keys
+// the first occurrence is read and changed.
+class TIniFile : public TCustomIniFile
+{
+public:
+    explicit TIniFile(const std::string &fileName);
+    ~TIniFile() override;
+
+    std::string ReadText(const std::string &section, const std::string &key,
+                         const std::string &def) override;
+    void WriteText(const std::string &section, const std::string &key,
+                   const std::string &value) override;
+    void ListKeys(const std::string &section, std::vector<std::string> &list) override;
+    void ListSections(std::vector<std::string> &list) override;
+    void ListLines(const std::string &section, std::vector<std::string> &list) override;
+    void RemoveSection(const std::string &section) override;
+    void RemoveKey(const std::string &section, const std::string &key) override;
+    void Flush() override;
+};
+
+// A TIniFile that can write a block of name=value lines into a section.
+class TwIniFile : public TIniFile
+{
+public:
+    using TIniFile::TIniFile;
+    // Writes each line holding "=" as a key (name and value trimmed), in order, in one change of
+    // the file; lines without "=" are skipped.
+    void WriteLines(const std::string &section, const std::vector<std::string> &lines);
+};
+
+// Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="
+// returns false with both empty.
+bool SplitNameValue(const std::string &line, std::string &name, std::string &value);
