@@ -100,6 +100,9 @@ void TxCustomEdit::SetModified(bool modified)
 {
     m_modified = modified;
     setModified(modified);
+    // An edited text no longer stands for the value SetValue showed.
+    if (modified)
+        ForgetHeldValue();
 }
 
 bool TxCustomEdit::CanModify() const
