@@ -64,8 +64,9 @@ bool IsPairFormat(std::string_view format);    // holds "/"
 std::string CleanNumberText(std::string_view text);
 
 // Reads a number: optional sign, digits with an optional point, optional exponent
-// ("E" or "e", optional sign, digits); blanks around it are allowed. ".5" and "5." read.
-// Raises EConvertError on empty or malformed text and on a value too large for a double.
+// ("E" or "e", optional sign, digits); blanks and control characters around it are allowed. ".5"
+// and "5." read. Raises EConvertError on empty or malformed text and on a value too large for a
+// double.
 double ParseNumber(std::string_view text);
 
 // Reads "first/second" or a single value. Without a "/" the text is one number: `first` gets
