@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -85,6 +86,11 @@ struct ReformatCase
     const char *shown;
     bool inRange;
 };
+
+void PrintTo(const ReformatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FmtEditReformat : public ::testing::TestWithParam<ReformatCase>
 {
@@ -178,6 +184,11 @@ struct SetValueCase
     const char *shown;
 };
 
+void PrintTo(const SetValueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FmtEditSetValue : public ::testing::TestWithParam<SetValueCase>
 {
 };
@@ -226,6 +237,11 @@ struct GetValueCase
     const char *shown;
     QVariant value;
 };
+
+void PrintTo(const GetValueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FmtEditGetValue : public ::testing::TestWithParam<GetValueCase>
 {
@@ -560,6 +576,11 @@ struct CharCase
     bool accepted;
 };
 
+void PrintTo(const CharCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class FmtEditChars : public FmtEditKeys, public ::testing::WithParamInterface<CharCase>
 {
 };
@@ -648,6 +669,11 @@ struct BackspaceCase
     const char *shown;
     int caret;
 };
+
+void PrintTo(const BackspaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class FmtEditBackspace : public FmtEditKeys, public ::testing::WithParamInterface<BackspaceCase>
 {

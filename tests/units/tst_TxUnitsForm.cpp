@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -105,6 +106,11 @@ struct SizeCase
     int units;
     int height;
 };
+
+void PrintTo(const SizeCase &c, std::ostream *os)
+{
+    *os << c.units << " units";
+}
 
 class UnitsFormSize : public ::testing::TestWithParam<SizeCase>
 {
