@@ -1,5 +1,6 @@
 #include "TxFmtEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -732,6 +733,22 @@ TEST_F(FmtEditKeys, EscRevertsModifiedField)
     EXPECT_EQ(m_edit->text(), "12.5");
     EXPECT_FALSE(m_edit->Modified());
     EXPECT_TRUE(m_edit->hasFocus());
+}
+
+TEST_F(FmtEditKeys, EscShortcutOfTheWindowActsOnlyWhileFieldUnmodified)
+{
+    int triggered = 0;
+    QAction escape(m_window.get());
+    escape.setShortcut(Qt::Key_Escape);
+    m_window->addAction(&escape);
+    QObject::connect(&escape, &QAction::triggered, [&triggered] { ++triggered; });
+    Enter("1.0");
+    Type("5");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(m_edit->text(), "1.0");
+    EXPECT_EQ(triggered, 0);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(triggered, 1);
 }
 
 TEST_F(FmtEditKeys, EnterValidatesAndKeepsFocusOnCorrection)
