@@ -1,5 +1,7 @@
 #include "TxFmtEdit.h"
 
+#include "TestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -280,6 +282,23 @@ TEST(FmtEditValue, GetValueConvertsToBaseUnits)
     edit.SetUnitsValue(3); // inches, held in millimetres
     edit.setText("3.94");
     EXPECT_NEAR(edit.GetValue().toDouble(), 3.94 / 0.03937007874015748, 1e-9);
+}
+
+TEST(FmtEditValue, NumbersUseAPointUnderACommaLocale)
+{
+    TestSupport::ScopedLocale locale("de_DE.UTF-8");
+    if (!locale.available())
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    TFmtEdit edit;
+    edit.SetValue(12.5);
+    EXPECT_EQ(edit.text(), "12.5");
+    edit.setText("1.25");
+    EXPECT_EQ(edit.GetValue(), QVariant(1.25));
+    EXPECT_TRUE(edit.Reformat("3.25"));
+    EXPECT_EQ(edit.text(), "3.2");
+    edit.SetFormatStr("%S");
+    edit.SetValue(1.5);
+    EXPECT_EQ(edit.text(), "1.5");
 }
 
 TEST(FmtEditValue, TextLengthCountsCharacters)
