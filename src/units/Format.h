@@ -4,13 +4,13 @@
 // definitions), so they are never handed to the C library: only the conversions below are
 // understood, arguments are typed, and anything that does not fit raises EConvertError.
 
-#include <concepts>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // A text that is not a number, or a format that does not fit its arguments.
 class EConvertError : public std::runtime_error
@@ -26,12 +26,13 @@ class FormatArg
 public:
     enum class Kind { Real, Integer, Text };
 
-    template<std::floating_point T>
+    // Written without concepts so that Qt's moc can read headers that include this one.
+    template<typename T, std::enable_if_t<std::is_floating_point_v<T>, int> = 0>
     FormatArg(T value) : m_kind(Kind::Real), m_real(value)
     {}
-    template<std::integral T>
-    requires(!std::same_as<T, bool>) FormatArg(T value)
-        : m_kind(Kind::Integer), m_integer(static_cast<std::int64_t>(value))
+    template<typename T,
+             std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    FormatArg(T value) : m_kind(Kind::Integer), m_integer(static_cast<std::int64_t>(value))
     {}
     FormatArg(std::string_view text) : m_kind(Kind::Text), m_text(text) {}
     FormatArg(const char *text) : m_kind(Kind::Text), m_text(text) {}

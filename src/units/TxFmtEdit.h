@@ -7,10 +7,7 @@
 // opens the units picker.
 
 #include "TxConv.h"
-// moc cannot parse the formatter's C++20 concepts; it needs nothing from this header.
-#ifndef Q_MOC_RUN
 #include "NumberText.h"
-#endif
 
 #include <QLabel>
 #include <QLineEdit>
