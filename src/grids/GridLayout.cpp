@@ -108,8 +108,7 @@ bool scrolledOff(const AxisLayout &a, int32_t i)
 }
 
 // Works out one axis of a range rectangle; false when the range is wholly scrolled off.
-bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, int &start,
-               int &end)
+bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, int &start, int &end)
 {
     if (scrolledOff(a, lo)) {
         if (scrolledOff(a, hi))
@@ -156,8 +155,7 @@ GridRect rangeRect(const GridLayout &layout, const CellRange &range, bool includ
 int selectionDifference(const GridRect &before, const GridRect &after, GridRect out[4])
 {
     const GridRect meet{std::max(before.Left, after.Left), std::max(before.Top, after.Top),
-                        std::min(before.Right, after.Right),
-                        std::min(before.Bottom, after.Bottom)};
+                        std::min(before.Right, after.Right), std::min(before.Bottom, after.Bottom)};
     int n = 0;
     if (meet.isEmpty()) {
         out[n++] = before;
@@ -165,12 +163,11 @@ int selectionDifference(const GridRect &before, const GridRect &after, GridRect 
         return n;
     }
     const GridRect all{std::min(before.Left, after.Left), std::min(before.Top, after.Top),
-                       std::max(before.Right, after.Right),
-                       std::max(before.Bottom, after.Bottom)};
+                       std::max(before.Right, after.Right), std::max(before.Bottom, after.Bottom)};
     const GridRect strips[4] = {
-        {all.Left, all.Top, meet.Left, all.Bottom},     // left of the intersection
-        {meet.Left, all.Top, meet.Right, meet.Top},     // above
-        {meet.Right, all.Top, all.Right, all.Bottom},   // right
+        {all.Left, all.Top, meet.Left, all.Bottom},      // left of the intersection
+        {meet.Left, all.Top, meet.Right, meet.Top},      // above
+        {meet.Right, all.Top, all.Right, all.Bottom},    // right
         {meet.Left, meet.Bottom, meet.Right, all.Bottom} // below
     };
     for (const GridRect &s : strips)

@@ -439,8 +439,8 @@ void TxCustomGrid::SelectionMoved(const CellRange &oldSelection)
     if (!HandleAllocated())
         return;
     GridRect out[4];
-    const int n = selectionDifference(RangeRect(oldSelection, true),
-                                      RangeRect(SelectedRange(), true), out);
+    const int n
+        = selectionDifference(RangeRect(oldSelection, true), RangeRect(SelectedRange(), true), out);
     for (int i = 0; i < n; ++i)
         InvalidateRect(out[i]);
 }
@@ -955,8 +955,8 @@ void TxCustomGrid::ReloadEditor()
 
 bool TxCustomGrid::CanShowEditor()
 {
-    return (m_options & xgoEditing) && !(m_options & xgoRowSelect) && m_editing
-           && HandleAllocated() && ((m_options & xgoAlwaysShowEditor) || IsActiveControl());
+    return (m_options & xgoEditing) && !(m_options & xgoRowSelect) && m_editing && HandleAllocated()
+           && ((m_options & xgoAlwaysShowEditor) || IsActiveControl());
 }
 
 bool TxCustomGrid::IsActiveControl() const
@@ -973,7 +973,8 @@ bool TxCustomGrid::CanSelectCell(int32_t, int32_t)
     return true;
 }
 
-void TxCustomGrid::DoSetData(int32_t, int32_t) {}
+void TxCustomGrid::DoSetData(int32_t, int32_t)
+{}
 
 bool TxCustomGrid::AcceptsEditKey(QChar)
 {
@@ -995,18 +996,22 @@ QString TxCustomGrid::FetchEditText(int32_t, int32_t)
     return {};
 }
 
-void TxCustomGrid::StoreEditText(int32_t, int32_t, const QString &) {}
+void TxCustomGrid::StoreEditText(int32_t, int32_t, const QString &)
+{}
 
 int TxCustomGrid::EditLengthLimit()
 {
     return 0;
 }
 
-void TxCustomGrid::AfterColumnMove(int32_t, int32_t) {}
+void TxCustomGrid::AfterColumnMove(int32_t, int32_t)
+{}
 
-void TxCustomGrid::AfterRowMove(int32_t, int32_t) {}
+void TxCustomGrid::AfterRowMove(int32_t, int32_t)
+{}
 
-void TxCustomGrid::AfterResize(int32_t, int32_t) {}
+void TxCustomGrid::AfterResize(int32_t, int32_t)
+{}
 
 void TxCustomGrid::AfterTopLeftChange()
 {
@@ -1289,8 +1294,8 @@ void TxCustomGrid::KeyPress(QChar &key)
 void TxCustomGrid::keyPressEvent(QKeyEvent *e)
 {
     int key = e->key();
-    Qt::KeyboardModifiers shift =
-        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    Qt::KeyboardModifiers shift
+        = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (key == Qt::Key_Backtab) {
         key = Qt::Key_Tab;
         shift |= Qt::ShiftModifier;
@@ -1788,8 +1793,8 @@ void TxCustomGrid::focusOutEvent(QFocusEvent *e)
     InvalidateRange(SelectedRange());
     CloseEditor();
     // Losing the focus with the window keeps the grid its window's active control.
-    const bool leftControl =
-        e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    const bool leftControl
+        = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
     if (leftControl) {
         if (!(m_options & xgoAlwaysShowEditor) && m_editing)
             HideEditor();
@@ -1867,7 +1872,10 @@ void TxCustomGrid::PaintFocusRect(QPainter &painter, const QRect &rect)
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
     // A dotted rectangle that inverts what lies under it, so it shows on every background.
+    // It is drawn in client coordinates, where pixel edges are exact.
     painter.save();
+    QRect r = painter.transform().mapRect(rect);
+    painter.resetTransform();
     QPen pen(Qt::white, 1);
     pen.setCosmetic(true);
     pen.setDashPattern({1.0, 1.0});
@@ -1875,7 +1883,7 @@ void TxCustomGrid::PaintFocusRect(QPainter &painter, const QRect &rect)
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
     painter.restore();
 }
 
@@ -1896,9 +1904,11 @@ void TxCustomGrid::PaintLineRegion(QPainter &painter, const GridLayout &layout, 
         painter.setPen(pen);
         lines.clear();
         int32_t col = first.X;
-        // Columns right of the fixed ones shift with the one-column pixel offset.
+        // Columns right of the fixed ones shift with the one-column pixel offset. A mirrored
+        // painter puts a thin line one pixel early, hence the extra pixel right-to-left.
         const int shift = bounds.Left >= layout.Horz.FixedEnd ? m_colPixelOffset : 0;
-        int64_t pos = int64_t(bounds.Left) - shift + lw / 2 + ColWidths(col);
+        const int mirrorFix = isRightToLeft() ? 1 : 0;
+        int64_t pos = int64_t(bounds.Left) - shift + lw / 2 + ColWidths(col) + mirrorFix;
         while (pos <= bounds.Right + lw && lines.size() < capacity) {
             lines.append(QLine(int(pos), bounds.Top, int(pos), bounds.Bottom));
             ++col;
@@ -1948,18 +1958,17 @@ void TxCustomGrid::PaintLines(QPainter &painter, const GridLayout &l)
     const int cy = l.Vert.CellsEnd;
     PaintLineRegion(painter, l, {0, 0}, {0, 0, fx, fy}, fixedHorz, fixedVert, Qt::black,
                     m_fixedColor, capacity);
-    PaintLineRegion(painter, l, {m_topLeft.X, 0}, {fx, 0, cx, fy}, fixedHorz, fixedVert,
-                    Qt::black, m_fixedColor, capacity);
-    PaintLineRegion(painter, l, {0, m_topLeft.Y}, {0, fy, fx, cy}, fixedHorz, fixedVert,
-                    Qt::black, m_fixedColor, capacity);
+    PaintLineRegion(painter, l, {m_topLeft.X, 0}, {fx, 0, cx, fy}, fixedHorz, fixedVert, Qt::black,
+                    m_fixedColor, capacity);
+    PaintLineRegion(painter, l, {0, m_topLeft.Y}, {0, fy, fx, cy}, fixedHorz, fixedVert, Qt::black,
+                    m_fixedColor, capacity);
     PaintLineRegion(painter, l, m_topLeft, {fx, fy, cx, cy}, m_options & xgoHorzLine,
                     m_options & xgoVertLine, lineColor, m_color, capacity);
 }
 
 void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QRegion &area,
                               CellPoint first, QPoint start, QPoint stop, const QColor &color,
-                              TxGridDrawState regionState, uint8_t outerEdges,
-                              uint8_t innerEdges)
+                              TxGridDrawState regionState, uint8_t outerEdges, uint8_t innerEdges)
 {
     const bool active = IsActiveControl();
     const CellRange sel = SelectedRange();
@@ -2057,8 +2066,8 @@ void TxCustomGrid::Paint(QPainter &painter, const QRegion &deviceArea)
     PaintCells(painter, l, area, {0, 0}, {0, 0}, {fx, fy}, m_fixedColor, gdFixed, outer, inner);
     PaintCells(painter, l, area, {m_topLeft.X, 0}, {fx - m_colPixelOffset, 0}, {cx, fy},
                m_fixedColor, gdFixed, outer, inner);
-    PaintCells(painter, l, area, {0, m_topLeft.Y}, {0, fy}, {fx, cy}, m_fixedColor, gdFixed,
-               outer, inner);
+    PaintCells(painter, l, area, {0, m_topLeft.Y}, {0, fy}, {fx, cy}, m_fixedColor, gdFixed, outer,
+               inner);
     PaintCells(painter, l, area, m_topLeft, {fx - m_colPixelOffset, fy}, {cx, cy}, m_color, {},
                outer, inner);
 
@@ -2089,7 +2098,8 @@ void TxCustomGrid::Paint(QPainter &painter, const QRegion &deviceArea)
 // ---------------------------------------------------------------------------------------------
 // TxDrawGrid
 
-TxDrawGrid::TxDrawGrid(QWidget *parent) : TxCustomGrid(parent) {}
+TxDrawGrid::TxDrawGrid(QWidget *parent) : TxCustomGrid(parent)
+{}
 
 bool TxDrawGrid::CanShowEditor()
 {

@@ -390,8 +390,7 @@ public:
     std::function<void(TxDrawGrid *, int32_t col, int32_t row, QString &value)> OnGetEditText;
     std::function<void(TxDrawGrid *, int32_t from, int32_t to)> OnRowMoved;
     std::function<void(TxDrawGrid *, int32_t col, int32_t row, bool &canSelect)> OnSelectCell;
-    std::function<void(TxDrawGrid *, int32_t col, int32_t row, const QString &value)>
-        OnSetEditText;
+    std::function<void(TxDrawGrid *, int32_t col, int32_t row, const QString &value)> OnSetEditText;
     std::function<void(TxDrawGrid *)> OnTopLeftChanged;
     std::function<void(TxDrawGrid *, int32_t col, int32_t row)> OnDoSetData;
     std::function<void(TxDrawGrid *, int32_t col, int32_t row, bool &canEditShow)> OnCanEditShow;
