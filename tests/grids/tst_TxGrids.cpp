@@ -740,6 +740,129 @@ TEST_F(GridTest, RowDraggedAboveScrollableAreaScrollsOneRowPerTick)
         EXPECT_EQ(firstRows[i], 9 - int32_t(i));
 }
 
+TEST_F(GridTest, CursorShowsSplitOverSizingZonesOnly)
+{
+    addOptions(xgoColSizing | xgoRowSizing);
+    showGrid();
+    QTest::mouseMove(vp(), QPoint(130, 8));
+    EXPECT_EQ(vp()->cursor().shape(), Qt::SplitHCursor);
+    QTest::mouseMove(vp(), QPoint(20, 33));
+    EXPECT_EQ(vp()->cursor().shape(), Qt::SplitVCursor);
+    QTest::mouseMove(vp(), QPoint(100, 40));
+    EXPECT_EQ(vp()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(GridTest, RowResizeByDraggingInFixedColumn)
+{
+    addOptions(xgoRowSizing);
+    showGrid();
+    QTest::mousePress(vp(), Qt::LeftButton, {}, QPoint(20, 34)); // row 1 ends at 33
+    QTest::mouseMove(vp(), QPoint(20, 44));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, QPoint(20, 44));
+    EXPECT_EQ(g().RowHeights(1), 26);
+}
+
+TEST_F(GridTest, CancelRequestEndsResizeWithoutResizing)
+{
+    addOptions(xgoColSizing);
+    showGrid();
+    QTest::mousePress(vp(), Qt::LeftButton, {}, QPoint(129, 8));
+    QTest::mouseMove(vp(), QPoint(160, 8));
+    ASSERT_EQ(g().MouseMode(), TxCustomGrid::mmColSizing);
+    g().CancelMode();
+    EXPECT_EQ(g().MouseMode(), TxCustomGrid::mmNone);
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, QPoint(160, 8));
+    EXPECT_EQ(g().ColWidths(1), 64);
+}
+
+TEST_F(GridTest, DragBelowGridExtendsSelectionAndScrollsByTimer)
+{
+    removeOptions(xgoEditing);
+    g().SetRowCount(20);
+    showGrid();
+    QTest::mousePress(vp(), Qt::LeftButton, {}, centre(1, 2));
+    QTest::mouseMove(vp(), QPoint(centre(1, 2).x(), 79)); // below the last whole row
+    QTest::qWait(250);
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, QPoint(centre(1, 2).x(), 79));
+    EXPECT_EQ(g().SelectedRange().Top, 2);
+    EXPECT_GE(g().SelectedRange().Bottom, 5);
+    EXPECT_GT(g().FirstRow(), 1);
+    EXPECT_EQ(g().CurRow(), 2);
+}
+
+TEST_F(GridTest, DoubleClickNotifiesWithoutMovingCell)
+{
+    showGrid();
+    int doubles = 0;
+    g().OnDblClick = [&](TxCustomGrid *) { ++doubles; };
+    QTest::mouseDClick(vp(), Qt::LeftButton, {}, centre(1, 1));
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(g().CurCol(), 1);
+    EXPECT_EQ(g().CurRow(), 1);
+}
+
+TEST_F(GridTest, ErrorFromMouseDownHandlerIsDiscarded)
+{
+    showGrid();
+    g().OnMouseDown = [](TxCustomGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+        throw std::runtime_error("handler failed");
+    };
+    GridEnteredFlag = true;
+    EXPECT_NO_THROW(QTest::mousePress(vp(), Qt::LeftButton, {}, centre(2, 2)));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, centre(2, 2));
+    EXPECT_EQ(g().CurCol(), 2);
+    EXPECT_FALSE(GridEnteredFlag);
+}
+
+TEST_F(GridTest, ScrollBarArrowsAndThumbSendScrollRequests)
+{
+    g().SetRowCount(100);
+    g().SetScrollBars(TxCustomGrid::ssVertical);
+    g().resize(340, 102);
+    showGrid();
+    QScrollBar *bar = g().verticalScrollBar();
+    ASSERT_EQ(bar->maximum(), 127);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g().FirstRow(), 2);
+    EXPECT_EQ(bar->value(), 1); // 1 x 127 / 94
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(g().FirstRow(), 95);
+    EXPECT_EQ(bar->value(), 127);
+    bar->setSliderDown(true);
+    bar->setSliderPosition(64);
+    EXPECT_EQ(g().FirstRow(), 95) << "without thumb tracking the grid waits for the release";
+    bar->setSliderDown(false);
+    EXPECT_EQ(g().FirstRow(), 48); // 1 + 64 x 94 / 127
+    EXPECT_EQ(bar->value(), 64);
+}
+
+TEST_F(GridTest, LeavingGridEndsEditorModeUnlessAlwaysShown)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grid = new TxDrawGrid(&host);
+    auto *edit = new QLineEdit(&host);
+    layout->addWidget(grid);
+    layout->addWidget(edit);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    grid->setFocus();
+    int exits = 0;
+    grid->OnExit = [&](TxCustomGrid *) { ++exits; };
+    grid->SetEditing(true);
+    QTest::keyClick(grid, Qt::Key_Tab); // no xgoTabs: the focus moves on
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(exits, 1);
+
+    grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    grid->setFocus();
+    EXPECT_TRUE(grid->Editing());
+    edit->setFocus();
+    EXPECT_TRUE(grid->Editing());
+}
+
 // ---- event orders ----------------------------------------------------------------------------
 
 TEST_F(GridTest, KeyboardMoveEventOrder)
@@ -906,6 +1029,41 @@ TEST_F(GridTest, WideLinesFillTheirWholeWidth)
     EXPECT_EQ(img.pixel(131, 28), Silver);
     EXPECT_EQ(img.pixel(133, 28), Silver);
     EXPECT_EQ(img.pixel(134, 28), White);
+}
+
+TEST_F(GridTest, FixedCellsRaisedAndUncoveredAreaInGridColour)
+{
+    g().SetColCount(3);
+    g().SetColor(Qt::yellow);
+    showGrid();
+    const QImage img = shot();
+    const QPalette &pal = g().palette();
+    // Fixed cell (0, 1) spans x 0..63, y 17..32.
+    EXPECT_EQ(img.pixel(0, 24), pal.color(QPalette::Light).rgb());
+    EXPECT_EQ(img.pixel(30, 17), pal.color(QPalette::Light).rgb());
+    EXPECT_EQ(img.pixel(63, 24), pal.color(QPalette::Dark).rgb());
+    EXPECT_EQ(img.pixel(30, 32), pal.color(QPalette::Dark).rgb());
+    EXPECT_EQ(img.pixel(30, 24), g().FixedColor().rgb());
+    EXPECT_EQ(img.pixel(300, 24), QColor(Qt::yellow).rgb()) << "right of the last column";
+}
+
+TEST_F(GridTest, ScrollingOneRowRepaintsOnlyTheUncoveredRow)
+{
+    g().SetRowCount(100);
+    g().resize(320, 102);
+    showGrid();
+    std::vector<CellPoint> drawn;
+    g().OnDrawCell = [&](TxDrawGrid *, int32_t c, int32_t r, const QRect &, TxGridDrawState) {
+        drawn.push_back({c, r});
+    };
+    QApplication::processEvents();
+    drawn.clear();
+    QTest::keyClick(&g(), Qt::Key_Down, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(g().FirstRow(), 2);
+    ASSERT_FALSE(drawn.empty());
+    for (const CellPoint &c : drawn)
+        EXPECT_EQ(c.Y, 6) << "cell " << c.X << "," << c.Y << " was repainted";
 }
 
 TEST_F(GridTest, CurrentCellIsNotPaintedWhileEditing)
