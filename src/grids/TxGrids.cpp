@@ -868,6 +868,13 @@ void TxCustomGrid::ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst,
     }
     if (!(m_anchor == clamped))
         MoveAnchor(clamped);
+    // A first shown cell past the new end would leave the grid blank where no scroll bar
+    // range update pulls it back.
+    if (m_topLeft.X > cols - 1 || m_topLeft.Y > rows - 1) {
+        const CellPoint largest = LargestFirstCell({cols - 1, rows - 1});
+        m_topLeft.X = std::clamp(m_topLeft.X, m_fixedCols, std::max(m_fixedCols, largest.X));
+        m_topLeft.Y = std::clamp(m_topLeft.Y, m_fixedRows, std::max(m_fixedRows, largest.Y));
+    }
     if (!(m_topLeft == oldFirst)) {
         InvalidateGrid();
     } else if (hadWindow) {
@@ -1315,7 +1322,13 @@ void TxCustomGrid::keyPressEvent(QKeyEvent *e)
             KeyPress(ch);
         }
     }
-    e->accept();
+    // Escape, and Enter unless the grid edits, also belong to the window, as for a dialog's
+    // default and cancel buttons.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (e->key() == Qt::Key_Escape || (enter && !(m_options & xgoEditing)))
+        e->ignore();
+    else
+        e->accept();
 }
 
 bool TxCustomGrid::event(QEvent *e)

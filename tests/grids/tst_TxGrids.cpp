@@ -363,6 +363,16 @@ TEST_F(GridTest, ReducingRowCountBelowCurrentRowSelectsLastRow)
     EXPECT_EQ(g().SelectedRange(), (CellRange{2, 4, 2, 4}));
 }
 
+TEST_F(GridTest, FewerRowsThanTheFirstShownRowBringRowsBackIntoView)
+{
+    g().SetRowCount(100);
+    showGrid();
+    g().SetTopLeft(1, 60); // the current cell stays at row 1
+    g().SetRowCount(10);
+    EXPECT_EQ(g().CurRow(), 1);
+    EXPECT_EQ(g().FirstRow(), 7) << "the last rows fill the client";
+}
+
 TEST_F(GridTest, ScrollIntoViewMakesCellFirstOrLastWholeColumn)
 {
     g().SetColCount(20);
