@@ -1109,6 +1109,31 @@ TEST_F(GridTest, OnlyCellsInsideTheRepaintAreaAreDrawn)
     EXPECT_THAT(drawn, ElementsAre(CellPoint{2, 3}));
 }
 
+TEST_F(GridTest, ExtendingSelectionRepaintsOnlyTheNewCells)
+{
+    removeOptions(xgoEditing);
+    g().resize(320, 102);
+    showGrid();
+    g().MoveAnchor({3, 3});
+    QApplication::processEvents();
+    std::vector<CellPoint> drawn;
+    g().OnDrawCell = [&](TxDrawGrid *, int32_t c, int32_t r, const QRect &, TxGridDrawState) {
+        drawn.push_back({c, r});
+    };
+    g().MoveAnchor({3, 4});
+    QApplication::processEvents();
+    EXPECT_THAT(drawn, ElementsAre(CellPoint{1, 4}, CellPoint{2, 4}, CellPoint{3, 4}));
+}
+
+TEST_F(GridTest, FocusedCellTakesSelectionColoursOnlyWithDrawFocusSelected)
+{
+    showGrid();
+    const QRgb highlight = g().palette().color(QPalette::Highlight).rgb();
+    EXPECT_EQ(shot().pixel(centre(1, 1)), White);
+    addOptions(xgoDrawFocusSelected);
+    EXPECT_EQ(shot().pixel(centre(1, 1)), highlight);
+}
+
 TEST_F(GridTest, RightToLeftMirrorsColumnsButHandlerSeesOrdinaryRects)
 {
     g().setLayoutDirection(Qt::RightToLeft);
@@ -1128,6 +1153,9 @@ TEST_F(GridTest, RightToLeftMirrorsColumnsButHandlerSeesOrdinaryRects)
     EXPECT_EQ(img.pixel(320 - 65, 24), Black) << "fixed line left of column 0";
     EXPECT_EQ(img.pixel(320 - 130, 24), Silver);
     EXPECT_EQ(g().CellAtPoint(320 - 30, 24), (CellPoint{0, 1}));
+    click(centre(2, 2));
+    EXPECT_EQ(g().CurCol(), 2) << "clicks are mirrored before hit testing";
+    EXPECT_EQ(g().CurRow(), 2);
 }
 
 TEST_F(GridTest, RowSelectDrawsFocusAroundTheRowNotTheCell)
