@@ -1724,11 +1724,6 @@ void TxCustomGrid::UpdateCursor(QPoint clientPoint)
 // ---------------------------------------------------------------------------------------------
 // Qt event plumbing
 
-bool TxCustomGrid::viewportEvent(QEvent *e)
-{
-    return QAbstractScrollArea::viewportEvent(e);
-}
-
 void TxCustomGrid::mousePressEvent(QMouseEvent *e)
 {
     m_lastMousePos = e->position().toPoint();

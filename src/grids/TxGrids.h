@@ -190,7 +190,9 @@ public:
     // A scroll bar request; `mirror` applies right-to-left reversal to the horizontal bar.
     void ScrollRequest(Qt::Orientation bar, TxScrollCode code, int position, bool mirror);
 
-    // Editing life cycle while no in-place editor is made.
+    // Editing life cycle. ShowEditor/HideEditor switch editor mode (Editing) and sync or close
+    // the editor; CloseEditor stores the editor's text and hides it; SyncEditor shows, moves or
+    // reloads it for the current cell. No editor is made at this level (NewEditor).
     virtual void ShowEditor();
     virtual void HideEditor();
     virtual void CloseEditor();
@@ -198,7 +200,8 @@ public:
     virtual void CommitEditor();
     virtual void ReloadEditor();
 
-    // Rows and columns.
+    // Rows and columns. Moving carries widths, heights and format strings along and keeps the
+    // current cell, anchor and edited cell on their data; removing moves to the end and drops it.
     void MoveColumn(int32_t from, int32_t to);
     void MoveRow(int32_t from, int32_t to);
     virtual void RemoveColumn(int32_t col);
@@ -213,13 +216,18 @@ public:
     bool IsActiveControl() const;
 
 protected:
-    // Overridable operations (base behaviour documented at each).
+    // Overridable operations. Which boundary a press at (x, y) would resize: columns only in the
+    // fixed rows, rows only in the fixed columns; mmNone when none.
     virtual TxMouseMode SizingHitTest(int x, int y, const GridLayout &layout, int32_t &index,
                                       int32_t &position, int32_t &offset) const;
     // Makes the in-place editor; none exists at this level.
     virtual QWidget *NewEditor() { return nullptr; }
+    // Whether the editor may show now: editing wanted, no row select, and the grid active
+    // (or xgoAlwaysShowEditor).
     virtual bool CanShowEditor();
+    // Paints one cell's contents on Canvas() inside `rect` (without its lines).
     virtual void PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDrawState state) = 0;
+    // Veto for moving the current cell to (col, row); true by default.
     virtual bool CanSelectCell(int32_t col, int32_t row);
     virtual void DoSetData(int32_t col, int32_t row);
     virtual bool AcceptsEditKey(QChar key);
@@ -231,10 +239,15 @@ protected:
     virtual void AfterColumnMove(int32_t from, int32_t to);
     virtual void AfterRowMove(int32_t from, int32_t to);
     virtual void AfterResize(int32_t oldColCount, int32_t oldRowCount);
+    // After the first shown cell changed: moves an open editor with its cell.
     virtual void AfterTopLeftChange();
+    // One step of automatic scrolling while the mouse selects outside the cells: moves the
+    // anchor one cell in each of the TxScrollDirection directions.
     virtual void AutoScrollStep(uint8_t directions);
+    // After sizes changed: scroll ranges, editor, and for columns OnColWidthsChanged.
     virtual void AfterColWidthsChange();
     virtual void AfterRowHeightsChange();
+    // Hooks of row and column moving; all allow by default.
     virtual bool MayStartColumnDrag(int32_t &origin, int32_t &destination, QPoint point);
     virtual bool MayStartRowDrag(int32_t &origin, int32_t &destination, QPoint point);
     virtual bool MayDropColumnAt(int32_t origin, int32_t &destination, QPoint point);
@@ -278,7 +291,6 @@ protected:
 
     // Qt event plumbing.
     bool event(QEvent *e) override;
-    bool viewportEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
