@@ -846,6 +846,23 @@ TEST_F(GridTest, ScrollBarArrowsAndThumbSendScrollRequests)
     EXPECT_EQ(bar->value(), 64);
 }
 
+TEST_F(GridTest, RightToLeftReversesHorizontalBarPositionsAndLineSteps)
+{
+    g().setLayoutDirection(Qt::RightToLeft);
+    g().SetColCount(10);
+    g().SetScrollBars(TxCustomGrid::ssHorizontal);
+    g().resize(320, 120);
+    showGrid();
+    QScrollBar *bar = g().horizontalScrollBar();
+    ASSERT_EQ(bar->maximum(), 127);
+    EXPECT_EQ(bar->value(), 127) << "the first column shows at the mirrored end";
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(g().FirstCol(), 1) << "towards the start of the mirrored bar";
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(g().FirstCol(), 2);
+    EXPECT_EQ(bar->value(), 127 - 21); // 127 - round(1 x 127 / (7 - 1))
+}
+
 TEST_F(GridTest, LeavingGridEndsEditorModeUnlessAlwaysShown)
 {
     QWidget host;
