@@ -2001,6 +2001,7 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
                 // The editor covers the current cell while it is edited.
                 if (!((state & gdFocused) && hideFocused)) {
                     if (m_defaultDrawing) {
+                        painter.setFont(font()); // a handler may have changed it for its cell
                         if ((state & gdSelected) && (!(state & gdFocused) || selectedLook)) {
                             painter.fillRect(r, pal.color(QPalette::Highlight));
                             painter.setPen(pal.color(QPalette::HighlightedText));
