@@ -4,6 +4,7 @@
 #include "TxGrids.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -742,10 +743,13 @@ TEST_F(GridTest, RowDraggedAboveScrollableAreaScrollsOneRowPerTick)
     g().OnTopLeftChanged = [&](TxDrawGrid *s) { firstRows.push_back(s->FirstRow()); };
     QTest::mousePress(vp(), Qt::LeftButton, {}, centre(0, 12));
     QTest::mouseMove(vp(), QPoint(20, 5));
+    QElapsedTimer clock;
+    clock.start();
     QTest::qWait(250);
+    const qint64 ticks = clock.elapsed() / 60;
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, QPoint(20, 5));
     ASSERT_GE(firstRows.size(), 2u);
-    ASSERT_LE(firstRows.size(), 6u) << "at most one row per 60 ms tick";
+    ASSERT_LE(qint64(firstRows.size()), ticks + 1) << "at most one row per 60 ms tick";
     for (size_t i = 0; i < firstRows.size(); ++i)
         EXPECT_EQ(firstRows[i], 9 - int32_t(i));
 }
