@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libqscintilla2-qt6-dev
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils imagemagick poppler-utils
-    fonts-dejavu-core locales
+    fonts-dejavu-core fonts-liberation2 locales
 )
 
 as_root() {

@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "TxAppPaths.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QMessageBox>
 
@@ -15,6 +16,16 @@ void ForceNumberFormats()
 {
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
+}
+
+void MapDesignFonts()
+{
+    // The windows are laid out for these families; map them onto the metric-compatible fonts the
+    // set-up installs, so that the texts fit their controls as designed.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
 }
 
 TStartupSteps ProgramStartupSteps()
@@ -52,6 +63,7 @@ int RunProgram(int argc, char **argv)
     }
 
     QApplication::setApplicationName(QStringLiteral("Strativo"));
+    MapDesignFonts();
 
     // The long-lived windows, in their fixed order: the main window first; the composite
     // designer, the section picker and the INI text editor follow it here as they join.

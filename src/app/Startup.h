@@ -14,6 +14,10 @@ inline constexpr char ListSeparator = ',';
 // from the environment; nothing changes the locale afterwards.
 void ForceNumberFormats();
 
+// Maps the font families the windows are designed for ("MS Sans Serif", "Arial", "Courier New")
+// onto the installed metric-compatible families.
+void MapDesignFonts();
+
 // The unit initialisation steps, run in this order; an empty step is skipped.
 struct TStartupSteps
 {
