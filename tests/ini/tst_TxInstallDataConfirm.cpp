@@ -114,6 +114,11 @@ struct AnswerCase
     TMergeChoice choice;
 };
 
+void PrintTo(const AnswerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AnswerTest : public testing::TestWithParam<AnswerCase>
 {
 };

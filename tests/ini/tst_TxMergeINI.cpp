@@ -29,6 +29,11 @@ struct SplitCase
     std::vector<std::string> fields;
 };
 
+void PrintTo(const SplitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SplitDataFileFieldsTest : public testing::TestWithParam<SplitCase>
 {
 };
@@ -237,6 +242,11 @@ struct TimeCase
     bool sameStamp;
 };
 
+void PrintTo(const TimeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class EqualTimesTest : public MergeTest, public testing::WithParamInterface<TimeCase>
 {
 };
@@ -342,6 +352,11 @@ struct SameSectionCase
     const char *install;
 };
 
+void PrintTo(const SameSectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SameSectionTest : public MergeTest, public testing::WithParamInterface<SameSectionCase>
 {
 };
@@ -434,6 +449,11 @@ struct LaterCase
     TMergeChoice firstAnswer;
     std::vector<std::string> askedAtNextStart;
 };
+
+void PrintTo(const LaterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DecideLaterTest : public MergeTest, public testing::WithParamInterface<LaterCase>
 {
