@@ -170,7 +170,8 @@ public:
     bool CaseSensitive() const { return m_caseSensitive; }
     void SetCaseSensitive(bool on);
 
-    // The first index of the string / of the name (text before the first "="), or -1.
+    // The index of the string / of the name (text before the first "="), or -1: the first one
+    // here, the last one in THashedStringList.
     virtual int IndexOf(const std::string &s) const;
     virtual int IndexOfName(const std::string &name) const;
 
@@ -277,6 +278,7 @@ public:
 
 private:
     void loadText(std::string_view text);
+    void parseLine(std::string_view line, THashedStringList *&current);
     THashedStringList *findSection(const std::string &section) const;
     THashedStringList m_sections;
 };

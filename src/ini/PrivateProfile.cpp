@@ -1,0 +1,354 @@
+#include "PrivateProfile.h"
+
+#include "IniText.h"
+
+#include <cerrno>
+#include <unordered_set>
+
+namespace PrivateProfile {
+
+namespace {
+
+using IniText::equalsIgnoreCase;
+using IniText::trim;
+
+enum class Kind { Other, Header, Key, Bare };
+
+// What one line of INI text is; `name` is the section name of a header or the key of a key line.
+struct LineInfo
+{
+    Kind kind = Kind::Other;
+    std::string_view name;
+    std::string_view value; // trimmed, for key lines
+};
+
+LineInfo classify(std::string_view line)
+{
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';')
+        return {};
+    if (t.front() == '[' && t.back() == ']')
+        return {Kind::Header, trim(t.substr(1, t.size() - 2)), {}};
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return {Kind::Bare, {}, {}};
+    return {Kind::Key, IniText::trimRight(t.substr(0, eq)), IniText::trimLeft(t.substr(eq + 1))};
+}
+
+std::string cutValue(std::string_view v)
+{
+    if (v.size() <= MaxValueLength)
+        return std::string(v);
+    // Do not leave half a UTF-8 character at the end.
+    size_t n = MaxValueLength;
+    size_t k = n;
+    while (k > 0 && n - k < 3 && (static_cast<unsigned char>(v[k]) & 0xC0) == 0x80)
+        --k;
+    if (k < n && (static_cast<unsigned char>(v[k]) & 0xC0) == 0xC0)
+        n = k;
+    return std::string(v.substr(0, n));
+}
+
+// Names seen so far, without regard to case.
+class NameSet
+{
+public:
+    bool insert(std::string_view name) { return m_seen.insert(IniText::upper(name)).second; }
+
+private:
+    std::unordered_set<std::string> m_seen;
+};
+
+// Calls f(info) for every line of the first section named `section`.
+template<class F>
+void forEachLineOfSection(std::string_view text, std::string_view section, F &&f)
+{
+    enum { Before, Inside, After } state = Before;
+    IniText::forEachLine(text, [&](std::string_view line, std::string_view) {
+        if (state == After)
+            return;
+        const LineInfo info = classify(line);
+        if (info.kind == Kind::Header) {
+            if (state == Inside)
+                state = After;
+            else if (equalsIgnoreCase(info.name, section))
+                state = Inside;
+            return;
+        }
+        if (state == Inside)
+            f(info);
+    });
+}
+
+// A file held as lines, each with its own end bytes, so that writing it back gives the same bytes.
+struct Line
+{
+    std::string text;
+    std::string eol;
+};
+
+struct Document
+{
+    std::vector<Line> lines;
+    std::string tail; // from the first NUL on: not text, kept as it is
+
+    std::string bytes() const
+    {
+        size_t n = tail.size();
+        for (const Line &l : lines)
+            n += l.text.size() + l.eol.size();
+        std::string out;
+        out.reserve(n);
+        for (const Line &l : lines)
+            out.append(l.text).append(l.eol);
+        out.append(tail);
+        return out;
+    }
+
+    size_t findSection(std::string_view section, size_t from = 0) const
+    {
+        for (size_t i = from; i < lines.size(); ++i) {
+            const LineInfo info = classify(lines[i].text);
+            if (info.kind == Kind::Header && equalsIgnoreCase(info.name, section))
+                return i;
+        }
+        return lines.size();
+    }
+
+    // One past the last line of the section whose header is at `header`.
+    size_t sectionEnd(size_t header) const
+    {
+        for (size_t i = header + 1; i < lines.size(); ++i) {
+            if (classify(lines[i].text).kind == Kind::Header)
+                return i;
+        }
+        return lines.size();
+    }
+
+    // The last key or bare line of the section, or the header when it has none.
+    size_t lastContentLine(size_t header, size_t end) const
+    {
+        size_t last = header;
+        for (size_t i = header + 1; i < end; ++i) {
+            const Kind k = classify(lines[i].text).kind;
+            if (k == Kind::Key || k == Kind::Bare)
+                last = i;
+        }
+        return last;
+    }
+
+    void insertLine(size_t at, std::string text)
+    {
+        if (at > 0 && lines[at - 1].eol.empty())
+            lines[at - 1].eol = "\r\n";
+        lines.insert(lines.begin() + std::ptrdiff_t(at), Line{std::move(text), "\r\n"});
+    }
+
+    // Returns whether anything changed.
+    bool setKey(std::string_view section, std::string_view key, std::string_view value)
+    {
+        const size_t header = findSection(section);
+        if (header == lines.size()) {
+            if (!lines.empty()) {
+                if (lines.back().eol.empty())
+                    lines.back().eol = "\r\n";
+                if (!trim(lines.back().text).empty())
+                    lines.push_back(Line{std::string(), "\r\n"});
+            }
+            lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+            lines.push_back(Line{std::string(key) + "=" + std::string(value), "\r\n"});
+            return true;
+        }
+        const size_t end = sectionEnd(header);
+        for (size_t i = header + 1; i < end; ++i) {
+            const LineInfo info = classify(lines[i].text);
+            if (info.kind != Kind::Key || !equalsIgnoreCase(info.name, key))
+                continue;
+            // Keep the line's own text up to the value: its indent, key spelling and spacing.
+            const std::string &old = lines[i].text;
+            size_t keep = old.find('=') + 1;
+            while (keep < old.size() && IniText::isBlank(old[keep]))
+                ++keep;
+            std::string text = old.substr(0, keep);
+            text.append(value);
+            if (text == old)
+                return false;
+            lines[i].text = std::move(text);
+            return true;
+        }
+        insertLine(lastContentLine(header, end) + 1, std::string(key) + "=" + std::string(value));
+        return true;
+    }
+
+    bool deleteKey(std::string_view section, std::string_view key)
+    {
+        bool changed = false;
+        for (size_t header = findSection(section); header < lines.size();
+             header = findSection(section, header + 1)) {
+            size_t end = sectionEnd(header);
+            for (size_t i = header + 1; i < end;) {
+                const LineInfo info = classify(lines[i].text);
+                if (info.kind == Kind::Key && equalsIgnoreCase(info.name, key)) {
+                    lines.erase(lines.begin() + std::ptrdiff_t(i));
+                    --end;
+                    changed = true;
+                } else {
+                    ++i;
+                }
+            }
+        }
+        return changed;
+    }
+
+    // Removes each section's header and lines up to its last key or bare line; comments and blank
+    // lines after that stay, since they usually introduce the next section.
+    bool deleteSection(std::string_view section)
+    {
+        bool changed = false;
+        size_t header = findSection(section);
+        while (header < lines.size()) {
+            const size_t last = lastContentLine(header, sectionEnd(header));
+            lines.erase(lines.begin() + std::ptrdiff_t(header),
+                        lines.begin() + std::ptrdiff_t(last + 1));
+            // Do not leave two blank lines, or one at the top or the end, where the section was.
+            const auto blank = [this](size_t i) { return trim(lines[i].text).empty(); };
+            if (header < lines.size() && blank(header) && (header == 0 || blank(header - 1)))
+                lines.erase(lines.begin() + std::ptrdiff_t(header));
+            else if (header == lines.size() && header > 0 && blank(header - 1))
+                lines.erase(lines.begin() + std::ptrdiff_t(--header));
+            changed = true;
+            header = findSection(section, header);
+        }
+        return changed;
+    }
+};
+
+// Reads the file into a document; a missing file is an empty one. Returns false when the file
+// exists but cannot be read: changing it then would lose its content.
+bool load(const std::string &file, Document &doc)
+{
+    IniText::FileBytes bytes;
+    const int err = IniText::readFile(file, bytes);
+    if (err == ENOENT)
+        return true;
+    if (err != 0)
+        return false;
+    const std::string_view all = bytes.view();
+    const std::string_view text = IniText::textPart(all);
+    doc.tail.assign(all.substr(text.size()));
+    IniText::forEachLine(text, [&doc](std::string_view line, std::string_view eol) {
+        doc.lines.push_back(Line{std::string(line), std::string(eol)});
+    });
+    return true;
+}
+
+// Loads the file, applies `change` and writes the file back when it changed anything.
+template<class F>
+bool change(const std::string &file, F &&f)
+{
+    Document doc;
+    if (!load(file, doc))
+        return false;
+    if (!f(doc))
+        return true;
+    return IniText::writeFileAtomic(file, doc.bytes()) == 0;
+}
+
+// The text part of a file for reading; empty when the file is missing or unreadable.
+struct ReadView
+{
+    IniText::FileBytes bytes;
+    std::string_view text;
+    explicit ReadView(const std::string &file)
+    {
+        if (IniText::readFile(file, bytes) == 0)
+            text = IniText::textPart(bytes.view());
+    }
+};
+
+} // namespace
+
+std::string GetString(const std::string &file, const std::string &section, const std::string &key,
+                      const std::string &def)
+{
+    const std::string_view sec = trim(section);
+    const std::string_view k = trim(key);
+    const ReadView view(file);
+    bool found = false;
+    std::string result;
+    forEachLineOfSection(view.text, sec, [&](const LineInfo &info) {
+        if (!found && info.kind == Kind::Key && equalsIgnoreCase(info.name, k)) {
+            found = true;
+            result = cutValue(info.value);
+        }
+    });
+    return found ? result : cutValue(def);
+}
+
+std::vector<std::string> GetSectionNames(const std::string &file)
+{
+    const ReadView view(file);
+    std::vector<std::string> names;
+    NameSet seen;
+    IniText::forEachLine(view.text, [&](std::string_view line, std::string_view) {
+        const LineInfo info = classify(line);
+        if (info.kind == Kind::Header && !info.name.empty() && seen.insert(info.name))
+            names.emplace_back(info.name);
+    });
+    return names;
+}
+
+std::vector<std::pair<std::string, std::string>> GetSectionEntries(const std::string &file,
+                                                                   const std::string &section)
+{
+    const ReadView view(file);
+    std::vector<std::pair<std::string, std::string>> entries;
+    NameSet seen;
+    forEachLineOfSection(view.text, trim(section), [&](const LineInfo &info) {
+        if (info.kind == Kind::Key && !info.name.empty() && seen.insert(info.name))
+            entries.emplace_back(std::string(info.name), cutValue(info.value));
+    });
+    return entries;
+}
+
+std::vector<std::string> GetKeyNames(const std::string &file, const std::string &section)
+{
+    std::vector<std::string> names;
+    for (auto &entry : GetSectionEntries(file, section))
+        names.push_back(std::move(entry.first));
+    return names;
+}
+
+bool WriteString(const std::string &file, const std::string &section, const std::string &key,
+                 const std::string &value)
+{
+    return WriteStrings(file, section, {{key, value}});
+}
+
+bool WriteStrings(const std::string &file, const std::string &section,
+                  const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    return change(file, [&](Document &doc) {
+        bool changed = false;
+        for (const auto &[key, value] : entries)
+            changed = doc.setKey(trim(section), trim(key), value) || changed;
+        return changed;
+    });
+}
+
+bool DeleteKey(const std::string &file, const std::string &section, const std::string &key)
+{
+    return change(file, [&](Document &doc) { return doc.deleteKey(trim(section), trim(key)); });
+}
+
+bool DeleteSection(const std::string &file, const std::string &section)
+{
+    return change(file, [&](Document &doc) { return doc.deleteSection(trim(section)); });
+}
+
+bool Flush(const std::string &)
+{
+    return true;
+}
+
+} // namespace PrivateProfile

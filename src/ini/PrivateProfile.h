@@ -1,0 +1,57 @@
+#pragma once
+
+// The private-profile routines: named values in an INI text file on disk, read and changed one
+// call at a time. Nothing is cached, so a change made by anyone else is seen at the next call.
+//
+// Names of sections and keys are trimmed and compare without regard to case. When a section or a
+// key occurs more than once, reads and changes use the first occurrence; removals remove every
+// occurrence. Values are read trimmed, without any quote handling.
+//
+// Every change rewrites the file atomically and keeps every byte it does not mean to change:
+// comments, blank lines, spacing, bare lines, other sections, line ends and anything after a NUL.
+// A replaced key line keeps its own text up to the value; new lines end with CR LF. A call that
+// changes nothing leaves the file untouched.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace PrivateProfile {
+
+// Values are delivered cut to this many bytes (never inside a UTF-8 character).
+constexpr size_t MaxValueLength = 2047;
+
+// The key's value, or `def` when the file, section or key is missing or the file is unreadable.
+std::string GetString(const std::string &file, const std::string &section, const std::string &key,
+                      const std::string &def);
+
+// All section names in file order (each name once, blank names left out); empty when the file is
+// missing or unreadable. Never cut short, however long the list.
+std::vector<std::string> GetSectionNames(const std::string &file);
+
+// The key names of the section in file order (each name once); bare lines are not keys.
+std::vector<std::string> GetKeyNames(const std::string &file, const std::string &section);
+
+// The name=value entries of the section as GetKeyNames lists them, each with the value GetString
+// delivers, read in one pass.
+std::vector<std::pair<std::string, std::string>> GetSectionEntries(const std::string &file,
+                                                                   const std::string &section);
+
+// Adds or replaces keys in the section, adding the section at the end of the file when missing;
+// returns false when the file cannot be read (other than missing) or replaced, leaving it as it
+// was. The entries are applied in order in one rewrite of the file.
+bool WriteString(const std::string &file, const std::string &section, const std::string &key,
+                 const std::string &value);
+bool WriteStrings(const std::string &file, const std::string &section,
+                  const std::vector<std::pair<std::string, std::string>> &entries);
+
+// Removes the key from every section of that name; false when the file cannot be rewritten.
+bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);
+
+// Removes every section of that name with its lines; false when the file cannot be rewritten.
+bool DeleteSection(const std::string &file, const std::string &section);
+
+// Every change is on disk when its call returns, so there is nothing to flush.
+bool Flush(const std::string &file);
+
+} // namespace PrivateProfile

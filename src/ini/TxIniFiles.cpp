@@ -1,0 +1,1130 @@
+#include "TxIniFiles.h"
+
+#include "IniText.h"
+#include "PrivateProfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using IniText::trim;
+
+// ---- checks of what is written ----------------------------------------------------------------
+
+// The text with control bytes shown as "?", for messages.
+std::string printable(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out) {
+        if (static_cast<unsigned char>(c) < 32)
+            c = '?';
+    }
+    return out;
+}
+
+bool holdsLineBreakOrNul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// A section name, key or value that would not come back as written from the file text: it would
+// create lines or sections nobody wrote, or turn the line into a comment or a header.
+void checkEntry(const std::string &fileName, const std::string &section, const std::string &key,
+                const std::string *value)
+{
+    if (holdsLineBreakOrNul(section) || section.find(']') != std::string::npos) {
+        throw EIniFileException("Cannot write section \"" + printable(section) + "\" to " + fileName
+                                + ": a section name may not contain \"]\", a line break or a NUL "
+                                  "character");
+    }
+    const std::string_view k = trim(key);
+    if (holdsLineBreakOrNul(key) || key.find('=') != std::string::npos
+        || (!k.empty() && (k.front() == ';' || k.front() == '['))) {
+        throw EIniFileException("Cannot write key \"" + printable(key) + "\" to " + fileName
+                                + ": a key may not contain \"=\", a line break or a NUL "
+                                  "character, nor start with \";\" or \"[\"");
+    }
+    if (value && holdsLineBreakOrNul(*value)) {
+        throw EIniFileException("Cannot write the value of key \"" + printable(key) + "\" to "
+                                + fileName
+                                + ": a value may not contain a line break or a NUL character");
+    }
+}
+
+[[noreturn]] void throwUnableToWrite(const std::string &fileName)
+{
+    throw EIniFileException("Unable to write to " + fileName);
+}
+
+// ---- numbers ------------------------------------------------------------------------------------
+
+bool parseInt32(std::string_view s, int32_t &out)
+{
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < n && s[i] == '$') {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    } else if (i < n && (s[i] == 'x' || s[i] == 'X')) {
+        hex = true;
+        ++i;
+    }
+    if (i == n)
+        return false;
+    // Hexadecimal gives the 32-bit pattern ("$FFFFFFFF" is -1); decimal must fit the range.
+    const uint64_t limit = hex ? 0xFFFFFFFFu : negative ? 2147483648u : 2147483647u;
+    uint64_t v = 0;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            d = unsigned(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            d = unsigned(c - 'A' + 10);
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + d;
+        if (v > limit)
+            return false;
+    }
+    const auto bits = static_cast<uint32_t>(v);
+    out = static_cast<int32_t>(negative ? 0u - bits : bits);
+    return true;
+}
+
+bool parseReal(std::string_view s, double &out)
+{
+    s = trim(s);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    if (s.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size();
+}
+
+// The shortest text with at most 15 significant digits, point as separator, "E" exponent.
+std::string formatReal(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string text(buf, res.ptr);
+    const size_t e = text.find('e');
+    if (e != std::string::npos) {
+        // "1.5e-05" -> "1.5E-5", "1e+20" -> "1E20"
+        std::string mantissa = text.substr(0, e);
+        const char sign = text[e + 1];
+        std::string digits = text.substr(e + 2);
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        text = mantissa + "E" + (sign == '-' ? "-" : "") + digits;
+    }
+    return text;
+}
+
+// ---- dates and times ----------------------------------------------------------------------------
+
+constexpr int64_t SecondsPerDay = 86400;
+// Days from 1970-01-01 back to the date-time epoch 1899-12-30.
+constexpr int64_t EpochOffsetDays = 25569;
+
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t &y, unsigned &m, unsigned &d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    y = int64_t(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y += m <= 2;
+}
+
+bool isLeap(int64_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+unsigned daysInMonth(int64_t y, unsigned m)
+{
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+
+// A date-time as its day number and its second of the day, rounded to the nearest second. The
+// integral part is the day and the fraction's size the time, also before the epoch (-1.25 is
+// 1899-12-29 06:00).
+struct DaySecond
+{
+    int64_t day;
+    int64_t second;
+};
+
+DaySecond splitDateTime(const std::string &fileName, TDateTime value)
+{
+    // Years 1..9999 only.
+    if (!std::isfinite(value) || value < -693594.0 || value >= 2958466.0) {
+        throw EIniFileException("Cannot write the date-time value " + formatReal(value) + " to "
+                                + fileName + ": it is not a date between the years 1 and 9999");
+    }
+    const double whole = std::trunc(value);
+    const double fraction = std::fabs(value - whole);
+    const int64_t total = int64_t(whole) * SecondsPerDay + std::llround(fraction * SecondsPerDay);
+    int64_t day = total / SecondsPerDay;
+    int64_t second = total % SecondsPerDay;
+    if (second < 0) {
+        second += SecondsPerDay;
+        --day;
+    }
+    return {day, second};
+}
+
+TDateTime joinDateTime(int64_t day, int64_t second)
+{
+    const double time = double(second) / double(SecondsPerDay);
+    return day >= 0 ? double(day) + time : double(day) - time;
+}
+
+std::string formatDate(int64_t day)
+{
+    int64_t y;
+    unsigned m, d;
+    civilFromDays(day - EpochOffsetDays, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+    return buf;
+}
+
+std::string formatTime(int64_t second)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(second / 3600),
+                  static_cast<long long>(second / 60 % 60), static_cast<long long>(second % 60));
+    return buf;
+}
+
+// Reads 1 to `maxDigits` decimal digits at `i`.
+bool readNumber(std::string_view s, size_t &i, size_t maxDigits, int64_t &out)
+{
+    const size_t start = i;
+    out = 0;
+    while (i < s.size() && i - start < maxDigits && s[i] >= '0' && s[i] <= '9')
+        out = out * 10 + (s[i++] - '0');
+    return i > start;
+}
+
+bool parseDate(std::string_view s, size_t &i, int64_t &day)
+{
+    int64_t y, m, d;
+    if (!readNumber(s, i, 4, y) || i >= s.size() || s[i++] != '-' || !readNumber(s, i, 2, m)
+        || i >= s.size() || s[i++] != '-' || !readNumber(s, i, 2, d))
+        return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, unsigned(m)))
+        return false;
+    day = daysFromCivil(y, unsigned(m), unsigned(d)) + EpochOffsetDays;
+    return true;
+}
+
+bool parseTime(std::string_view s, size_t &i, int64_t &second)
+{
+    int64_t h, n, sec = 0;
+    if (!readNumber(s, i, 2, h) || i >= s.size() || s[i++] != ':' || !readNumber(s, i, 2, n))
+        return false;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!readNumber(s, i, 2, sec))
+            return false;
+    }
+    if (h > 23 || n > 59 || sec > 59)
+        return false;
+    second = h * 3600 + n * 60 + sec;
+    return true;
+}
+
+enum class DateForm { DateOnly, TimeOnly, DateAndTime };
+
+bool parseDateTime(std::string_view text, DateForm form, TDateTime &out)
+{
+    const std::string_view s = trim(text);
+    size_t i = 0;
+    int64_t day = 0, second = 0;
+    if (form == DateForm::TimeOnly) {
+        if (!parseTime(s, i, second))
+            return false;
+    } else if (form == DateForm::DateOnly) {
+        if (!parseDate(s, i, day))
+            return false;
+    } else {
+        // A date with an optional time after blanks, or a time alone.
+        if (s.find('-') != std::string_view::npos) {
+            if (!parseDate(s, i, day))
+                return false;
+            if (i < s.size()) {
+                const size_t blanks = i;
+                while (i < s.size() && s[i] == ' ')
+                    ++i;
+                if (i == blanks || !parseTime(s, i, second))
+                    return false;
+            }
+        } else if (!parseTime(s, i, second)) {
+            return false;
+        }
+    }
+    if (i != s.size())
+        return false;
+    out = joinDateTime(day, second);
+    return true;
+}
+
+// ---- binary -------------------------------------------------------------------------------------
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of leading whole pairs of hexadecimal digits.
+std::string decodeHex(std::string_view text)
+{
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        bytes.push_back(char(hi << 4 | lo));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// ================================================================================================
+// Streams
+
+TStream::~TStream() = default;
+
+TMemoryStream::TMemoryStream(std::string bytes) : m_bytes(std::move(bytes))
+{}
+
+int64_t TMemoryStream::Size() const
+{
+    return int64_t(m_bytes.size());
+}
+
+void TMemoryStream::SetSize(int64_t size)
+{
+    m_bytes.resize(size_t(std::max<int64_t>(size, 0)));
+    m_position = std::min(m_position, Size());
+}
+
+int64_t TMemoryStream::Position() const
+{
+    return m_position;
+}
+
+void TMemoryStream::SetPosition(int64_t position)
+{
+    m_position = std::max<int64_t>(position, 0);
+}
+
+int64_t TMemoryStream::Read(void *buffer, int64_t count)
+{
+    const int64_t n = std::clamp<int64_t>(Size() - m_position, 0, std::max<int64_t>(count, 0));
+    if (n > 0)
+        std::memcpy(buffer, m_bytes.data() + m_position, size_t(n));
+    m_position += n;
+    return n;
+}
+
+int64_t TMemoryStream::Write(const void *buffer, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    if (m_position + count > Size())
+        m_bytes.resize(size_t(m_position + count));
+    std::memcpy(m_bytes.data() + m_position, buffer, size_t(count));
+    m_position += count;
+    return count;
+}
+
+// ================================================================================================
+// TCustomIniFile
+
+TCustomIniFile::TCustomIniFile(std::string fileName) : m_fileName(std::move(fileName))
+{}
+
+TCustomIniFile::~TCustomIniFile() = default;
+
+const std::string &TCustomIniFile::FileName() const
+{
+    return m_fileName;
+}
+
+int32_t TCustomIniFile::ReadInt(const std::string &section, const std::string &key, int32_t def)
+{
+    int32_t value;
+    return parseInt32(ReadText(section, key, ""), value) ? value : def;
+}
+
+void TCustomIniFile::WriteInt(const std::string &section, const std::string &key, int32_t value)
+{
+    WriteText(section, key, std::to_string(value));
+}
+
+bool TCustomIniFile::ReadFlag(const std::string &section, const std::string &key, bool def)
+{
+    return ReadInt(section, key, def ? 1 : 0) != 0;
+}
+
+void TCustomIniFile::WriteFlag(const std::string &section, const std::string &key, bool value)
+{
+    WriteText(section, key, value ? "1" : "0");
+}
+
+int64_t TCustomIniFile::ReadBinary(const std::string &section, const std::string &key,
+                                   TStream &target)
+{
+    const std::string text = ReadText(section, key, "");
+    if (text.empty())
+        return 0;
+    const std::string bytes = decodeHex(text);
+    const int64_t start = target.Position();
+    if (dynamic_cast<TMemoryStream *>(&target)) {
+        target.SetSize(target.Size() + int64_t(bytes.size()));
+        target.SetPosition(start);
+        target.Write(bytes.data(), int64_t(bytes.size()));
+    } else {
+        // Decode in memory first, then hand the target all bytes in one write.
+        TMemoryStream temp;
+        temp.Write(bytes.data(), int64_t(bytes.size()));
+        target.Write(temp.Bytes().data(), temp.Size());
+    }
+    target.SetPosition(start);
+    return target.Size() - start;
+}
+
+TDateTime TCustomIniFile::ReadDateOnly(const std::string &section, const std::string &key,
+                                       TDateTime def)
+{
+    TDateTime value;
+    return parseDateTime(ReadText(section, key, ""), DateForm::DateOnly, value) ? value : def;
+}
+
+TDateTime TCustomIniFile::ReadDateAndTime(const std::string &section, const std::string &key,
+                                          TDateTime def)
+{
+    TDateTime value;
+    return parseDateTime(ReadText(section, key, ""), DateForm::DateAndTime, value) ? value : def;
+}
+
+double TCustomIniFile::ReadReal(const std::string &section, const std::string &key, double def)
+{
+    double value;
+    return parseReal(ReadText(section, key, ""), value) ? value : def;
+}
+
+TDateTime TCustomIniFile::ReadTimeOnly(const std::string &section, const std::string &key,
+                                       TDateTime def)
+{
+    TDateTime value;
+    return parseDateTime(ReadText(section, key, ""), DateForm::TimeOnly, value) ? value : def;
+}
+
+void TCustomIniFile::WriteBinary(const std::string &section, const std::string &key,
+                                 TStream &source)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    unsigned char buf[4096];
+    int64_t n;
+    while ((n = source.Read(buf, sizeof buf)) > 0) {
+        for (int64_t i = 0; i < n; ++i) {
+            text.push_back(digits[buf[i] >> 4]);
+            text.push_back(digits[buf[i] & 15]);
+        }
+    }
+    WriteText(section, key, text);
+}
+
+void TCustomIniFile::WriteDateOnly(const std::string &section, const std::string &key,
+                                   TDateTime value)
+{
+    WriteText(section, key, formatDate(splitDateTime(m_fileName, value).day));
+}
+
+void TCustomIniFile::WriteDateAndTime(const std::string &section, const std::string &key,
+                                      TDateTime value)
+{
+    const DaySecond ds = splitDateTime(m_fileName, value);
+    std::string text = formatDate(ds.day);
+    if (ds.second != 0)
+        text += " " + formatTime(ds.second);
+    WriteText(section, key, text);
+}
+
+void TCustomIniFile::WriteReal(const std::string &section, const std::string &key, double value)
+{
+    WriteText(section, key, formatReal(value));
+}
+
+void TCustomIniFile::WriteTimeOnly(const std::string &section, const std::string &key,
+                                   TDateTime value)
+{
+    WriteText(section, key, formatTime(splitDateTime(m_fileName, value).second));
+}
+
+// ================================================================================================
+// String lists
+
+TObject::~TObject() = default;
+
+void TStringList::checkIndex(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+const std::string &TStringList::Strings(int index) const
+{
+    checkIndex(index);
+    return m_items[size_t(index)].text;
+}
+
+TObject *TStringList::Objects(int index) const
+{
+    checkIndex(index);
+    return m_items[size_t(index)].object.get();
+}
+
+std::string TStringList::Names(int index) const
+{
+    const std::string &s = Strings(index);
+    return s.substr(0, s.find('='));
+}
+
+int TStringList::Add(std::string s)
+{
+    return AddObject(std::move(s), nullptr);
+}
+
+int TStringList::AddObject(std::string s, std::unique_ptr<TObject> object)
+{
+    m_items.push_back(Item{std::move(s), std::move(object)});
+    Appended();
+    return Count() - 1;
+}
+
+void TStringList::Insert(int index, std::string s)
+{
+    if (index < 0 || index > Count())
+        checkIndex(index);
+    m_items.insert(m_items.begin() + index, Item{std::move(s), nullptr});
+    Changed();
+}
+
+void TStringList::Delete(int index)
+{
+    checkIndex(index);
+    m_items.erase(m_items.begin() + index);
+    Changed();
+}
+
+void TStringList::Put(int index, std::string s)
+{
+    checkIndex(index);
+    m_items[size_t(index)].text = std::move(s);
+    Changed();
+}
+
+void TStringList::Exchange(int index1, int index2)
+{
+    checkIndex(index1);
+    checkIndex(index2);
+    std::swap(m_items[size_t(index1)], m_items[size_t(index2)]);
+    Changed();
+}
+
+void TStringList::Sort()
+{
+    if (m_caseSensitive) {
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const Item &a, const Item &b) { return a.text < b.text; });
+    } else {
+        std::stable_sort(m_items.begin(), m_items.end(), [](const Item &a, const Item &b) {
+            return IniText::upper(a.text) < IniText::upper(b.text);
+        });
+    }
+    Changed();
+}
+
+void TStringList::Clear()
+{
+    m_items.clear();
+    Changed();
+}
+
+void TStringList::Reserve(int count)
+{
+    m_items.reserve(size_t(std::max(count, 0)));
+}
+
+void TStringList::SetCaseSensitive(bool on)
+{
+    if (m_caseSensitive == on)
+        return;
+    m_caseSensitive = on;
+    Changed();
+}
+
+int TStringList::IndexOf(const std::string &s) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        if (m_caseSensitive ? m_items[size_t(i)].text == s
+                            : IniText::equalsIgnoreCase(m_items[size_t(i)].text, s))
+            return i;
+    }
+    return -1;
+}
+
+int TStringList::IndexOfName(const std::string &name) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const std::string &t = m_items[size_t(i)].text;
+        const size_t eq = t.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string_view n(t.data(), eq);
+        if (m_caseSensitive ? n == name : IniText::equalsIgnoreCase(n, name))
+            return i;
+    }
+    return -1;
+}
+
+// ---- TStringHash --------------------------------------------------------------------------------
+
+namespace {
+
+// The bucket hash and an independent check hash (FNV-1a) in one pass.
+inline void hashBoth(std::string_view key, uint32_t &hash, uint32_t &check)
+{
+    uint32_t h = 0;
+    uint32_t c = 2166136261u;
+    for (const char ch : key) {
+        const auto b = static_cast<unsigned char>(ch);
+        h = ((h << 2) | (h >> 30)) ^ b;
+        c = (c ^ b) * 16777619u;
+    }
+    hash = h;
+    check = c;
+}
+
+} // namespace
+
+TStringHash::TStringHash() : m_heads(BucketCount, -1)
+{}
+
+uint32_t TStringHash::HashOf(std::string_view key)
+{
+    uint32_t h = 0;
+    for (const char ch : key)
+        h = ((h << 2) | (h >> 30)) ^ static_cast<unsigned char>(ch);
+    return h;
+}
+
+void TStringHash::Add(std::string key, int32_t value)
+{
+    uint32_t hash, check;
+    hashBoth(key, hash, check);
+    const size_t bucket = hash % BucketCount;
+    const auto index = int32_t(m_links.size());
+    m_links.push_back(Link{check, m_heads[bucket]});
+    m_heads[bucket] = index;
+    m_keys.push_back(std::move(key));
+    m_values.push_back(value);
+}
+
+int32_t TStringHash::ValueOf(std::string_view key) const
+{
+    uint32_t hash, check;
+    hashBoth(key, hash, check);
+    for (int32_t i = m_heads[hash % BucketCount]; i >= 0;) {
+        const Link &link = m_links[size_t(i)];
+        if (link.check == check && m_keys[size_t(i)] == key)
+            return m_values[size_t(i)];
+        i = link.next;
+    }
+    return -1;
+}
+
+void TStringHash::Clear()
+{
+    std::fill(m_heads.begin(), m_heads.end(), -1);
+    m_links.clear();
+    m_keys.clear();
+    m_values.clear();
+}
+
+void TStringHash::Reserve(int count)
+{
+    m_links.reserve(size_t(count));
+    m_keys.reserve(size_t(count));
+    m_values.reserve(size_t(count));
+}
+
+void TStringHash::Compact()
+{
+    std::vector<Link> links;
+    std::vector<std::string> keys;
+    std::vector<int32_t> values;
+    links.reserve(m_links.size());
+    keys.reserve(m_keys.size());
+    values.reserve(m_values.size());
+    for (int32_t &head : m_heads) {
+        int32_t i = head;
+        head = i >= 0 ? int32_t(links.size()) : -1;
+        while (i >= 0) {
+            const Link &old = m_links[size_t(i)];
+            const int32_t next = old.next;
+            links.push_back(Link{old.check, next >= 0 ? int32_t(links.size()) + 1 : -1});
+            keys.push_back(std::move(m_keys[size_t(i)]));
+            values.push_back(m_values[size_t(i)]);
+            i = next;
+        }
+    }
+    m_links = std::move(links);
+    m_keys = std::move(keys);
+    m_values = std::move(values);
+}
+
+// ---- THashedStringList --------------------------------------------------------------------------
+
+THashedStringList::THashedStringList() = default;
+
+THashedStringList::~THashedStringList() = default;
+
+std::string THashedStringList::hashKey(std::string_view s) const
+{
+    return CaseSensitive() ? std::string(s) : IniText::upper(s);
+}
+
+void THashedStringList::rebuildValueHash() const
+{
+    if (!m_valueHash)
+        m_valueHash = std::make_unique<TStringHash>();
+    else
+        m_valueHash->Clear();
+    m_valueHash->Reserve(Count());
+    for (int i = 0; i < Count(); ++i)
+        m_valueHash->Add(hashKey(Strings(i)), i);
+    m_valueHash->Compact();
+    m_valueHashValid = true;
+}
+
+void THashedStringList::rebuildNameHash() const
+{
+    if (!m_nameHash)
+        m_nameHash = std::make_unique<TStringHash>();
+    else
+        m_nameHash->Clear();
+    m_nameHash->Reserve(Count());
+    for (int i = 0; i < Count(); ++i) {
+        const std::string &s = Strings(i);
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos)
+            m_nameHash->Add(hashKey(std::string_view(s).substr(0, eq)), i);
+    }
+    m_nameHash->Compact();
+    m_nameHashValid = true;
+}
+
+int THashedStringList::IndexOf(const std::string &s) const
+{
+    if (!m_valueHashValid)
+        rebuildValueHash();
+    return m_valueHash->ValueOf(hashKey(s));
+}
+
+int THashedStringList::IndexOfName(const std::string &name) const
+{
+    if (!m_nameHashValid)
+        rebuildNameHash();
+    return m_nameHash->ValueOf(hashKey(name));
+}
+
+void THashedStringList::Changed()
+{
+    m_valueHashValid = false;
+    m_nameHashValid = false;
+}
+
+void THashedStringList::Appended()
+{
+    // A string added at the end goes to the head of its chain, exactly where a rebuild would put
+    // it, so a valid hash stays valid without one.
+    const int index = Count() - 1;
+    const std::string &s = Strings(index);
+    if (m_valueHashValid)
+        m_valueHash->Add(hashKey(s), index);
+    if (m_nameHashValid) {
+        const size_t eq = s.find('=');
+        if (eq != std::string::npos)
+            m_nameHash->Add(hashKey(std::string_view(s).substr(0, eq)), index);
+    }
+}
+
+// ================================================================================================
+// TMemIniFile
+
+TMemIniFile::TMemIniFile(const std::string &fileName) : TCustomIniFile(fileName)
+{
+    Reload();
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+void TMemIniFile::Reload()
+{
+    if (FileName().empty()) {
+        ClearAll();
+        return;
+    }
+    IniText::FileBytes bytes;
+    const int err = IniText::readFile(FileName(), bytes);
+    if (err == ENOENT) {
+        ClearAll();
+        return;
+    }
+    if (err != 0)
+        throw EFileError("Cannot open file \"" + FileName() + "\". " + IniText::errorText(err));
+    loadText(IniText::textPart(bytes.view()));
+}
+
+void TMemIniFile::parseLine(std::string_view line, THashedStringList *&current)
+{
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';')
+        return;
+    if (t.front() == '[' && t.back() == ']') {
+        current = &NewSection(std::string(trim(t.substr(1, t.size() - 2))));
+        return;
+    }
+    if (!current)
+        return;
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos) {
+        current->Add(std::string(t));
+        return;
+    }
+    const std::string_view name = IniText::trimRight(t.substr(0, eq));
+    const std::string_view value = IniText::trimLeft(t.substr(eq + 1));
+    if (name.size() == eq && value.size() == t.size() - eq - 1) {
+        // Nothing to trim around the "=": one copy of the line.
+        current->Add(std::string(t));
+        return;
+    }
+    std::string stored;
+    stored.reserve(name.size() + 1 + value.size());
+    stored.append(name).append(1, '=').append(value);
+    current->Add(std::move(stored));
+}
+
+void TMemIniFile::loadText(std::string_view text)
+{
+    ClearAll();
+    THashedStringList *current = nullptr;
+    IniText::forEachLine(
+        text, [&](std::string_view line, std::string_view) { parseLine(line, current); });
+}
+
+void TMemIniFile::LoadLines(const std::vector<std::string> &lines)
+{
+    // Each string is one line, whatever bytes it holds.
+    ClearAll();
+    THashedStringList *current = nullptr;
+    for (const std::string &line : lines)
+        parseLine(line, current);
+}
+
+void TMemIniFile::SaveLines(std::vector<std::string> &lines) const
+{
+    for (int s = 0; s < m_sections.Count(); ++s) {
+        lines.push_back("[" + m_sections.Strings(s) + "]");
+        const auto *section = static_cast<const THashedStringList *>(m_sections.Objects(s));
+        for (int i = 0; i < section->Count(); ++i)
+            lines.push_back(section->Strings(i));
+        lines.emplace_back();
+    }
+}
+
+void TMemIniFile::ClearAll()
+{
+    m_sections.Clear();
+}
+
+THashedStringList &TMemIniFile::NewSection(const std::string &name)
+{
+    auto lines = std::make_unique<THashedStringList>();
+    THashedStringList &result = *lines;
+    m_sections.AddObject(name, std::move(lines));
+    return result;
+}
+
+THashedStringList *TMemIniFile::findSection(const std::string &section) const
+{
+    const int index = m_sections.IndexOf(section);
+    return index < 0 ? nullptr : static_cast<THashedStringList *>(m_sections.Objects(index));
+}
+
+std::string TMemIniFile::ReadText(const std::string &section, const std::string &key,
+                                  const std::string &def)
+{
+    const THashedStringList *lines = findSection(section);
+    if (!lines)
+        return def;
+    const int index = lines->IndexOfName(key);
+    if (index < 0)
+        return def;
+    const std::string &line = lines->Strings(index);
+    return line.substr(line.find('=') + 1);
+}
+
+void TMemIniFile::WriteText(const std::string &section, const std::string &key,
+                            const std::string &value)
+{
+    checkEntry(FileName(), section, key, &value);
+    THashedStringList *lines = findSection(section);
+    if (!lines)
+        lines = &NewSection(section);
+    std::string line;
+    line.reserve(key.size() + 1 + value.size());
+    line.append(key).append(1, '=').append(value);
+    const int index = lines->IndexOfName(key);
+    if (index >= 0)
+        lines->Put(index, std::move(line));
+    else
+        lines->Add(std::move(line));
+}
+
+void TMemIniFile::ListKeys(const std::string &section, std::vector<std::string> &list)
+{
+    list.clear();
+    const THashedStringList *lines = findSection(section);
+    if (!lines)
+        return;
+    list.reserve(size_t(lines->Count()));
+    for (int i = 0; i < lines->Count(); ++i) {
+        const std::string &line = lines->Strings(i);
+        const size_t eq = line.find('=');
+        list.push_back(eq == std::string::npos ? std::string() : line.substr(0, eq));
+    }
+}
+
+void TMemIniFile::ListSections(std::vector<std::string> &list)
+{
+    list.clear();
+    list.reserve(size_t(m_sections.Count()));
+    for (int i = 0; i < m_sections.Count(); ++i)
+        list.push_back(m_sections.Strings(i));
+}
+
+void TMemIniFile::ListLines(const std::string &section, std::vector<std::string> &list)
+{
+    list.clear();
+    const THashedStringList *lines = findSection(section);
+    if (!lines)
+        return;
+    list.reserve(size_t(lines->Count()));
+    for (int i = 0; i < lines->Count(); ++i)
+        list.push_back(lines->Strings(i));
+}
+
+void TMemIniFile::RemoveSection(const std::string &section)
+{
+    const int index = m_sections.IndexOf(section);
+    if (index >= 0)
+        m_sections.Delete(index);
+}
+
+void TMemIniFile::RemoveKey(const std::string &section, const std::string &key)
+{
+    THashedStringList *lines = findSection(section);
+    if (!lines)
+        return;
+    const int index = lines->IndexOfName(key);
+    if (index >= 0)
+        lines->Delete(index);
+}
+
+void TMemIniFile::Flush()
+{
+    size_t size = 0;
+    for (int s = 0; s < m_sections.Count(); ++s) {
+        size += m_sections.Strings(s).size() + 6;
+        const auto *lines = static_cast<const THashedStringList *>(m_sections.Objects(s));
+        for (int i = 0; i < lines->Count(); ++i)
+            size += lines->Strings(i).size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    for (int s = 0; s < m_sections.Count(); ++s) {
+        text.append(1, '[').append(m_sections.Strings(s)).append("]\r\n");
+        const auto *lines = static_cast<const THashedStringList *>(m_sections.Objects(s));
+        for (int i = 0; i < lines->Count(); ++i)
+            text.append(lines->Strings(i)).append("\r\n");
+        text.append("\r\n");
+    }
+    const int err = IniText::writeFileAtomic(FileName(), text);
+    if (err != 0)
+        throw EFileError("Cannot create file \"" + FileName() + "\". " + IniText::errorText(err));
+}
+
+// ================================================================================================
+// TIniFile
+
+TIniFile::TIniFile(const std::string &fileName) : TCustomIniFile(fileName)
+{}
+
+TIniFile::~TIniFile()
+{
+    Flush();
+}
+
+std::string TIniFile::ReadText(const std::string &section, const std::string &key,
+                               const std::string &def)
+{
+    if (trim(section).empty() || trim(key).empty())
+        return def;
+    return PrivateProfile::GetString(FileName(), section, key, def);
+}
+
+namespace {
+
+// A write the file text could not give back under the same names.
+void checkProfileEntry(const std::string &fileName, const std::string &section,
+                       const std::string &key, const std::string &value)
+{
+    checkEntry(fileName, section, key, &value);
+    if (trim(section).empty() || trim(key).empty()) {
+        throw EIniFileException("Cannot write key \"" + printable(key) + "\" of section \""
+                                + printable(section) + "\" to " + fileName
+                                + ": section name and key may not be blank");
+    }
+}
+
+} // namespace
+
+void TIniFile::WriteText(const std::string &section, const std::string &key,
+                         const std::string &value)
+{
+    checkProfileEntry(FileName(), section, key, value);
+    if (!PrivateProfile::WriteString(FileName(), section, key, value))
+        throwUnableToWrite(FileName());
+}
+
+void TIniFile::ListKeys(const std::string &section, std::vector<std::string> &list)
+{
+    if (trim(section).empty())
+        return;
+    list = PrivateProfile::GetKeyNames(FileName(), section);
+}
+
+void TIniFile::ListSections(std::vector<std::string> &list)
+{
+    list = PrivateProfile::GetSectionNames(FileName());
+}
+
+void TIniFile::ListLines(const std::string &section, std::vector<std::string> &list)
+{
+    list.clear();
+    if (trim(section).empty())
+        return;
+    for (const auto &[key, value] : PrivateProfile::GetSectionEntries(FileName(), section))
+        list.push_back(key + "=" + value);
+}
+
+void TIniFile::RemoveSection(const std::string &section)
+{
+    if (!PrivateProfile::DeleteSection(FileName(), section))
+        throwUnableToWrite(FileName());
+}
+
+void TIniFile::RemoveKey(const std::string &section, const std::string &key)
+{
+    // A refused key removal is ignored, as the interface promises.
+    PrivateProfile::DeleteKey(FileName(), section, key);
+}
+
+void TIniFile::Flush()
+{
+    PrivateProfile::Flush(FileName());
+}
+
+void TwIniFile::WriteLines(const std::string &section, const std::vector<std::string> &lines)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string name, value;
+    for (const std::string &line : lines) {
+        if (!SplitNameValue(line, name, value))
+            continue;
+        checkProfileEntry(FileName(), section, name, value);
+        entries.emplace_back(name, value);
+    }
+    if (entries.empty())
+        return;
+    if (!PrivateProfile::WriteStrings(FileName(), section, entries))
+        throwUnableToWrite(FileName());
+}
+
+bool SplitNameValue(const std::string &line, std::string &name, std::string &value)
+{
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) {
+        name.clear();
+        value.clear();
+        return false;
+    }
+    const std::string_view l(line);
+    name = trim(l.substr(0, eq));
+    value = trim(l.substr(eq + 1));
+    return true;
+}

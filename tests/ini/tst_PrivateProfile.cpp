@@ -1,0 +1,249 @@
+#include "PrivateProfile.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+namespace {
+
+// A hand-written file: comments, blank lines, odd spacing, a bare line, a header with blanks,
+// CR LF, LF and lone CR line ends, and no line end at the very end.
+const std::string handWritten = "; Composites database\r\n"
+                                "; edited by hand\n"
+                                "\r\n"
+                                "[Walls]\r\n"
+                                "  Line1 =  Brick, 0.1   \r\n"
+                                "Line2= Plaster ;inline\r\n"
+                                "bare line here\r\n"
+                                "; trailing comment of walls\r\n"
+                                "\r\n"
+                                "[ Floors ]\n"
+                                "Thick=0.2\n"
+                                "\tIndent = yes\n"
+                                "\n"
+                                "; comment before roofs\r\n"
+                                "[Roofs]\r"
+                                "Tiles=1";
+
+// The hand-written file with one piece of it replaced.
+std::string replaced(const std::string &from, const std::string &to)
+{
+    std::string s = handWritten;
+    const size_t at = s.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("test text not found: " + from);
+    return s.replace(at, from.size(), to);
+}
+
+class ProfileFixture : public ::testing::Test
+{
+protected:
+    std::string path(const std::string &name) const
+    {
+        return m_dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+    std::string write(const std::string &name, const std::string &bytes) const
+    {
+        TestSupport::writeFile(QString::fromStdString(path(name)), bytes);
+        return path(name);
+    }
+    std::string read(const std::string &name) const
+    {
+        return TestSupport::readFile(QString::fromStdString(path(name)));
+    }
+    QStringList entries() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir m_dir;
+};
+
+// Makes file writes beyond `bytes` fail (EFBIG); permissions refuse nothing to root, this does.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+struct EditCase
+{
+    const char *name;
+    std::function<bool(const std::string &file)> edit;
+    std::string expected;
+};
+
+class ProfileEdit : public ProfileFixture, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(ProfileEdit, ChangesOnlyTheLinesItMeansTo)
+{
+    const std::string file = write("db.dat", handWritten);
+    ASSERT_TRUE(GetParam().edit(file));
+    EXPECT_EQ(read("db.dat"), GetParam().expected);
+    EXPECT_EQ(entries(), QStringList{"db.dat"});
+}
+
+using namespace PrivateProfile;
+
+const EditCase editCases[] = {
+    {"ReplaceKeepsIndentKeySpellingAndSpacing",
+     [](const std::string &f) { return WriteString(f, "Walls", "Line1", "Stone, 0.2"); },
+     replaced("  Line1 =  Brick, 0.1   \r\n", "  Line1 =  Stone, 0.2\r\n")},
+    {"ReplaceMatchesNamesWithoutRegardToCase",
+     [](const std::string &f) { return WriteString(f, " WALLS ", "line2", "Lime"); },
+     replaced("Line2= Plaster ;inline", "Line2= Lime")},
+    {"ReplaceInHeaderWithBlanksAndLfEnds",
+     [](const std::string &f) { return WriteString(f, "floors", "INDENT", "no"); },
+     replaced("\tIndent = yes\n", "\tIndent = no\n")},
+    {"NewKeyGoesAfterLastKeyOrBareLineOfSection",
+     [](const std::string &f) { return WriteString(f, "Walls", "Line3", "Render"); },
+     replaced("bare line here\r\n", "bare line here\r\nLine3=Render\r\n")},
+    {"NewKeyAfterLastLineWithoutLineEnd",
+     [](const std::string &f) { return WriteString(f, "Roofs", "Felt", "2"); },
+     handWritten + "\r\nFelt=2\r\n"},
+    {"NewSectionAppendedAfterBlankLine",
+     [](const std::string &f) { return WriteString(f, " Doors ", "Oak", "0.05"); },
+     handWritten + "\r\n\r\n[Doors]\r\nOak=0.05\r\n"},
+    {"SeveralKeysInOneChange",
+     [](const std::string &f) {
+         return WriteStrings(f, "Floors", {{"Thick", "0.3"}, {"New", "1"}, {"thick", "0.4"}});
+     },
+     replaced("Thick=0.2\n\tIndent = yes\n", "Thick=0.4\n\tIndent = yes\nNew=1\r\n")},
+    {"DeleteKeyRemovesOnlyItsLine",
+     [](const std::string &f) { return DeleteKey(f, "FLOORS", "thick"); },
+     replaced("Thick=0.2\n", "")},
+    {"DeleteSectionKeepsTrailingCommentForNextSection",
+     [](const std::string &f) { return DeleteSection(f, "walls"); },
+     replaced("[Walls]\r\n  Line1 =  Brick, 0.1   \r\nLine2= Plaster ;inline\r\nbare line here\r\n",
+              "")},
+    {"DeleteSectionLeavesNoDoubleBlankLine",
+     [](const std::string &f) { return DeleteSection(f, "Floors"); },
+     replaced("[ Floors ]\nThick=0.2\n\tIndent = yes\n\n", "")},
+    {"DeleteLastSection", [](const std::string &f) { return DeleteSection(f, "Roofs"); },
+     replaced("[Roofs]\rTiles=1", "")},
+    {"MissingKeyOrSectionChangesNothing",
+     [](const std::string &f) {
+         return DeleteKey(f, "Walls", "none") && DeleteSection(f, "none") && Flush(f);
+     },
+     handWritten},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileEdit, ::testing::ValuesIn(editCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFixture, ReadsTrimmedValuesOfFirstOccurrenceWithoutQuoteHandling)
+{
+    const std::string file = write("t.ini", "[S]\r\nk = \"quoted\" \r\nk=second\r\n[s]\r\nx=1\r\n"
+                                            "[T]\r\n;k=comment\r\nbare\r\n");
+    EXPECT_EQ(GetString(file, " s ", " K ", "d"), "\"quoted\"");
+    EXPECT_EQ(GetString(file, "S", "x", "d"), "d");
+    EXPECT_EQ(GetString(file, "T", ";k", "d"), "d");
+    EXPECT_EQ(GetString(file, "T", "bare", "d"), "d");
+    EXPECT_EQ(GetString(path("missing.ini"), "S", "k", "d"), "d");
+    EXPECT_EQ(GetString(path(""), "S", "k", "d"), "d"); // a folder reads as empty
+}
+
+TEST_F(ProfileFixture, ListsNamesOnceLeavingOutBlankNamesAndBareLines)
+{
+    const std::string file = write("t.ini", "[A]\r\nk=1\r\nbare\r\n=blank\r\nK=2\r\nm=3\r\n[]\r\n"
+                                            "[a]\r\nz=1\r\n[B]\r\n");
+    EXPECT_EQ(GetSectionNames(file), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(GetKeyNames(file, "a"), (std::vector<std::string>{"k", "m"}));
+    EXPECT_EQ(GetSectionEntries(file, "A"),
+              (std::vector<std::pair<std::string, std::string>>{{"k", "1"}, {"m", "3"}}));
+    EXPECT_TRUE(GetKeyNames(file, "none").empty());
+    EXPECT_TRUE(GetSectionNames(path("missing.ini")).empty());
+}
+
+TEST_F(ProfileFixture, DuplicatesFirstIsChangedAllAreRemoved)
+{
+    const std::string file = write("t.ini", "[A]\r\nk=1\r\nk=2\r\n[A]\r\nk=3\r\n");
+    ASSERT_TRUE(WriteString(file, "a", "K", "9"));
+    EXPECT_EQ(read("t.ini"), "[A]\r\nk=9\r\nk=2\r\n[A]\r\nk=3\r\n");
+    ASSERT_TRUE(DeleteKey(file, "A", "k"));
+    EXPECT_EQ(read("t.ini"), "[A]\r\n[A]\r\n");
+    ASSERT_TRUE(DeleteSection(file, "A"));
+    EXPECT_EQ(read("t.ini"), "");
+}
+
+TEST_F(ProfileFixture, TextAfterNulIsKeptAndNewLinesGoBeforeIt)
+{
+    const std::string tail("\0[Hidden]\r\nh=1\r\n", 16);
+    const std::string file = write("t.ini", "[S]\r\nk=1\r\n" + tail);
+    EXPECT_EQ(GetString(file, "Hidden", "h", "d"), "d");
+    ASSERT_TRUE(WriteString(file, "S", "n", "2"));
+    ASSERT_TRUE(WriteString(file, "T", "x", "3"));
+    EXPECT_EQ(read("t.ini"), "[S]\r\nk=1\r\nn=2\r\n\r\n[T]\r\nx=3\r\n" + tail);
+}
+
+TEST_F(ProfileFixture, InvalidUtf8AndLongLinesKeptByteForByte)
+{
+    const std::string odd
+        = "[\xff\xfe]\r\nv=\xc3\x28\x80\r\nlong=" + std::string(100000, '\x90') + "\r\n";
+    const std::string file = write("t.ini", odd);
+    ASSERT_TRUE(WriteString(file, "New", "k", "v"));
+    EXPECT_EQ(read("t.ini"), odd + "\r\n[New]\r\nk=v\r\n");
+    EXPECT_EQ(GetString(file, "\xff\xfe", "v", ""), "\xc3\x28\x80");
+}
+
+TEST_F(ProfileFixture, RefusedWriteLeavesOldFileAndNoTemporaryFile)
+{
+    const std::string file = write("t.ini", handWritten);
+    {
+        FileSizeLimit limit(64);
+        EXPECT_FALSE(WriteString(file, "Walls", "Line1", std::string(500, 'x')));
+        EXPECT_FALSE(DeleteSection(file, "Walls"));
+        EXPECT_FALSE(DeleteKey(file, "Walls", "Line1"));
+        // Writing what is there already changes nothing and so cannot fail.
+        EXPECT_TRUE(WriteString(file, "Walls", "Line2", "Plaster ;inline"));
+    }
+    EXPECT_EQ(read("t.ini"), handWritten);
+    EXPECT_EQ(entries(), QStringList{"t.ini"});
+}
+
+TEST_F(ProfileFixture, WriteWhereFolderIsMissingOrAFileOrTargetIsAFolderFails)
+{
+    write("plain", "not a folder");
+    QDir(m_dir.path()).mkdir("folder.ini");
+    EXPECT_FALSE(WriteString(path("missing/t.ini"), "S", "k", "v"));
+    EXPECT_FALSE(WriteString(path("plain/t.ini"), "S", "k", "v"));
+    EXPECT_FALSE(WriteString(path("folder.ini"), "S", "k", "v"));
+    EXPECT_FALSE(DeleteSection(path("folder.ini"), "S"));
+    EXPECT_EQ(entries(), (QStringList{"folder.ini", "plain"}));
+    EXPECT_TRUE(QDir(QString::fromStdString(path("folder.ini"))).isEmpty());
+}
+
+TEST_F(ProfileFixture, NewFileIsCreatedWithCrLfLines)
+{
+    const std::string file = path("new.ini");
+    ASSERT_TRUE(WriteString(file, "S", "k", "v"));
+    ASSERT_TRUE(WriteString(file, "S", "k2", "v2"));
+    EXPECT_EQ(read("new.ini"), "[S]\r\nk=v\r\nk2=v2\r\n");
+}
+
+} // namespace
