@@ -1,12 +1,6 @@
-#include <QApplication>
-#include <QWidget>
+#include "Startup.h"
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Strativo");
-    QWidget window;
-    window.setWindowTitle("Strativo");
-    window.show();
-    return app.exec();
+    return RunProgram(argc, argv);
 }

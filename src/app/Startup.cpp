@@ -1,0 +1,66 @@
+#include "Startup.h"
+
+#include "Application.h"
+#include "Main.h"
+#include "TxAppPaths.h"
+
+#include <QLocale>
+#include <QMessageBox>
+
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+void ForceNumberFormats()
+{
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(QLocale::c());
+}
+
+TStartupSteps ProgramStartupSteps()
+{
+    TStartupSteps steps;
+    steps.forceNumberFormats = ForceNumberFormats;
+    // The install-data merge runs here, after the number formats and before the company record:
+    // it joins with its own change and may show its notice dialog.
+    steps.mergeInstallData = nullptr;
+    steps.readCompanyInfo = [] { InitCompanyInfo(); };
+    steps.workOutFolders = [] { InitFolders(); };
+    return steps;
+}
+
+void RunUnitInitialisation(const TStartupSteps &steps)
+{
+    for (const auto *step : {&steps.forceNumberFormats, &steps.mergeInstallData,
+                             &steps.readCompanyInfo, &steps.workOutFolders}) {
+        if (*step)
+            (*step)();
+    }
+}
+
+int RunProgram(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+
+    try {
+        RunUnitInitialisation(ProgramStartupSteps());
+    } catch (const std::exception &error) {
+        // Nothing can run without what these steps prepare: say why and stop.
+        std::fprintf(stderr, "strativo: %s\n", error.what());
+        QMessageBox::critical(nullptr, QStringLiteral("Strativo"), QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    QApplication::setApplicationName(QStringLiteral("Strativo"));
+
+    // The long-lived windows, in their fixed order: the main window first; the composite
+    // designer, the section picker and the INI text editor follow it here as they join.
+    auto mainForm = std::make_unique<TMainForm>();
+    MainForm = mainForm.get();
+
+    mainForm->show();
+    mainForm->activateWindow();
+    const int result = app.exec();
+    MainForm = nullptr;
+    return result;
+}

@@ -1,0 +1,210 @@
+#include "TxAppPaths.h"
+
+#include "TxSettingsStore.h"
+#include "TxVerInfo.h"
+
+#include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+TAppFolders g_folders;
+TCompanyInfo g_company;
+
+// Position of the marker in the text, compared without regard to ASCII case; npos if absent.
+// Folding only ASCII keeps byte positions, so the leading part can be cut from the original.
+std::size_t findNoCase(const std::string &text, const std::string &marker)
+{
+    auto upper = [](char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; };
+    if (marker.size() > text.size())
+        return std::string::npos;
+    for (std::size_t i = 0; i + marker.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < marker.size() && upper(text[i + k]) == upper(marker[k]))
+            ++k;
+        if (k == marker.size())
+            return i;
+    }
+    return std::string::npos;
+}
+
+bool isFolder(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+}
+
+} // namespace
+
+std::string WithTrailingSeparator(const std::string &path)
+{
+    if (path.empty() || path.back() == '/')
+        return path;
+    return path + '/';
+}
+
+std::string ProgramNameOf(const std::string &file)
+{
+    return std::filesystem::path(file).stem().string();
+}
+
+std::string ProgramSettingsKey(const std::string &file)
+{
+    return ProgramSettingsRoot + ProgramNameOf(file.empty() ? ProgramFileName() : file);
+}
+
+std::string ProgramFilesFolderOf()
+{
+    return "/opt/";
+}
+
+std::string CommonFilesFolderOf()
+{
+    return "/usr/local/share/";
+}
+
+std::string DocumentsFolderOf()
+{
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (location.isEmpty())
+        throw EDocumentsFolderError();
+    return location.toStdString();
+}
+
+std::string MakerFolderOf(const std::string &programFolder, const std::string &programFilesFolder)
+{
+    if (const std::size_t p = findNoCase(programFolder, "QUORVANE"); p != std::string::npos)
+        return programFolder.substr(0, p) + "Quorvane/";
+    if (const std::size_t p = findNoCase(programFolder, "7QV"); p != std::string::npos)
+        return programFolder.substr(0, p) + "7qv/";
+    return programFilesFolder + "Quorvane/";
+}
+
+std::string MakerFolderOf()
+{
+    return MakerFolderOf(g_folders.ProgramFolder, g_folders.ProgramFilesFolder);
+}
+
+TAppFolders WorkOutFolders(const std::string &programFile, const TFolderLookups &lookups)
+{
+    TAppFolders f;
+    f.ProgramFilesFolder = WithTrailingSeparator(lookups.programFilesFolder());
+    f.CommonFilesFolder = WithTrailingSeparator(lookups.commonFilesFolder());
+    f.ProgramName = ProgramNameOf(programFile);
+    f.ProgramFolder
+        = WithTrailingSeparator(std::filesystem::path(programFile).parent_path().string());
+    f.DocumentsFolder = WithTrailingSeparator(lookups.documentsFolder());
+
+    f.UserDataFolder = f.DocumentsFolder + MakerFolderName + f.ProgramName + "/";
+    if (!isFolder(f.UserDataFolder)) {
+        std::error_code error;
+        std::filesystem::create_directories(f.UserDataFolder, error);
+        if (!isFolder(f.UserDataFolder))
+            f.UserDataFolder = f.ProgramFolder;
+    }
+
+    f.MakerFolder = MakerFolderOf(f.ProgramFolder, f.ProgramFilesFolder);
+    f.SharedDataFolder = f.MakerFolder + "Common Files/";
+    return f;
+}
+
+TCompanyInfo DefaultCompanyInfo()
+{
+    TCompanyInfo c;
+    c.company = "Quorvane Software";
+    c.description = "Software for building-services engineers";
+    c.logo = CommonFilesFolderOf() + "Quorvane/ReportLogo.gif";
+    c.addr1 = "Unit 4, Foundry Yard";
+    c.addr2 = "Leeds";
+    c.code = "LS1 4AB";
+    c.country = "United Kingdom";
+    c.email = "support@quorvane.example";
+    c.web = "https://www.quorvane.example/";
+    c.tel = "+44 113 496 0000";
+    c.fax = "+44 113 496 0001";
+    c.user = "";
+    return c;
+}
+
+TCompanyInfo ReadCompanyInfo()
+{
+    const TCompanyInfo d = DefaultCompanyInfo();
+    TCompanyInfo c;
+    const TSettingsStore store("Software\\");
+    const std::string section = "Quorvane";
+    c.company = store.ReadText(section, "company", d.company);
+    c.description = store.ReadText(section, "description", d.description);
+    c.logo = store.ReadText(section, "logo", d.logo);
+    c.addr1 = store.ReadText(section, "addr1", d.addr1);
+    c.addr2 = store.ReadText(section, "addr2", d.addr2);
+    c.code = store.ReadText(section, "code", d.code);
+    c.country = store.ReadText(section, "country", d.country);
+    c.email = store.ReadText(section, "email", d.email);
+    c.web = store.ReadText(section, "web", d.web);
+    c.tel = store.ReadText(section, "tel", d.tel);
+    c.fax = store.ReadText(section, "fax", d.fax);
+    c.user = store.ReadText(section, "user", d.user);
+    return c;
+}
+
+void InitCompanyInfo()
+{
+    g_company = ReadCompanyInfo();
+}
+
+void InitFolders(const TFolderLookups &lookups)
+{
+    g_folders = WorkOutFolders(ProgramFileName(), lookups);
+}
+
+const TAppFolders &AppFolders()
+{
+    return g_folders;
+}
+
+const TCompanyInfo &CompanyInfo()
+{
+    return g_company;
+}
+
+const std::string &ProgramFilesFolder()
+{
+    return g_folders.ProgramFilesFolder;
+}
+
+const std::string &CommonFilesFolder()
+{
+    return g_folders.CommonFilesFolder;
+}
+
+const std::string &ProgramName()
+{
+    return g_folders.ProgramName;
+}
+
+const std::string &ProgramFolder()
+{
+    return g_folders.ProgramFolder;
+}
+
+const std::string &DocumentsFolder()
+{
+    return g_folders.DocumentsFolder;
+}
+
+const std::string &UserDataFolder()
+{
+    return g_folders.UserDataFolder;
+}
+
+const std::string &MakerFolder()
+{
+    return g_folders.MakerFolder;
+}
+
+const std::string &SharedDataFolder()
+{
+    return g_folders.SharedDataFolder;
+}
