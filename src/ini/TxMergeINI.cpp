@@ -89,6 +89,13 @@ bool fileExists(const std::string &path)
     return !path.empty() && QFileInfo(qPath(path)).isFile();
 }
 
+// Both paths name one existing file (also through links or "..").
+bool sameFile(const std::string &a, const std::string &b)
+{
+    const QString canonical = QFileInfo(qPath(a)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(qPath(b)).canonicalFilePath();
+}
+
 void report(const std::string &message)
 {
     std::cerr << "strativo: install-data merge: " << message << std::endl;
@@ -226,6 +233,11 @@ void TIniFileMerger::MergeDataFiles()
         const std::string &installPath = m_installPaths[i];
         if (!fileExists(installPath))
             continue;
+        if (sameFile(userPath, installPath)) {
+            // Its times are equal, so it would be deleted as a spent install copy.
+            report(userPath + " is listed as its own install copy; left alone");
+            continue;
+        }
         if (!fileExists(userPath)) {
             const std::string error = copyFileWhole(installPath, userPath);
             if (error.empty())

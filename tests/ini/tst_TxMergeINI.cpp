@@ -318,6 +318,19 @@ TEST_F(MergeTest, InstallCopyIsKeptWhenItCannotBeCopiedIntoPlace)
     EXPECT_THAT(errors, HasSubstr("install copy kept"));
 }
 
+TEST_F(MergeTest, UserFileListedAsItsOwnInstallCopyIsNeverDeleted)
+{
+    writeConfig("materials.dat=" + m_user + "," + m_user + "../shared/\n");
+    writeAt(m_user + "materials.dat", "[A]\nk=1\n", 1);
+
+    testing::internal::CaptureStderr();
+    startUp();
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "materials.dat")), "[A]\nk=1\n");
+    EXPECT_THAT(errors, HasSubstr("its own install copy"));
+}
+
 TEST_F(MergeTest, UserCopyAloneIsLeftAsItIs)
 {
     listOne("materials.dat");
