@@ -151,16 +151,17 @@ public:
     TStringList &operator=(const TStringList &) = delete;
 
     int Count() const { return int(m_items.size()); }
-    const std::string &Strings(int index) const;
+    // The string's bytes, valid until the string is changed or removed.
+    std::string_view Strings(int index) const;
     TObject *Objects(int index) const;
-    // Name and value parts of a "name=value" string (name: the whole string when there is no "=").
+    // The name part of a "name=value" string (the whole string when there is no "=").
     std::string Names(int index) const;
 
-    int Add(std::string s);
-    int AddObject(std::string s, std::unique_ptr<TObject> object);
-    void Insert(int index, std::string s);
+    int Add(std::string_view s);
+    int AddObject(std::string_view s, std::unique_ptr<TObject> object);
+    void Insert(int index, std::string_view s);
     void Delete(int index);
-    void Put(int index, std::string s);
+    void Put(int index, std::string_view s);
     void Exchange(int index1, int index2);
     // Stable sort by the strings, without regard to case unless case-sensitive.
     void Sort();
@@ -172,8 +173,8 @@ public:
 
     // The index of the string / of the name (text before the first "="), or -1: the first one
     // here, the last one in THashedStringList.
-    virtual int IndexOf(const std::string &s) const;
-    virtual int IndexOfName(const std::string &name) const;
+    virtual int IndexOf(std::string_view s) const;
+    virtual int IndexOfName(std::string_view name) const;
 
 protected:
     // Called after every change of the content.
@@ -182,10 +183,22 @@ protected:
     virtual void Appended() { Changed(); }
 
 private:
+    friend class TMemIniFile;
+    // A string either owns its bytes or, when a loader adds it, points into a text the loader
+    // keeps alive for as long as the string is in the list, which saves a copy of every line.
     struct Item
     {
-        std::string text;
+        const char *data = nullptr;
+        size_t size = 0;
+        std::unique_ptr<char[]> owned;
         std::unique_ptr<TObject> object;
+
+        static Item copyOf(std::string_view s, std::unique_ptr<TObject> object = nullptr);
+        static Item viewOf(std::string_view s)
+        {
+            return Item{s.data(), s.size(), nullptr, nullptr};
+        }
+        std::string_view text() const { return {data, size}; }
     };
     void checkIndex(int index) const;
     std::vector<Item> m_items;
@@ -195,31 +208,49 @@ private:
 // A hash table of 256 buckets mapping strings to integers. Each bucket is a chain; a new item
 // goes to the head of its chain, and a lookup takes the first match from the head, so the item
 // added last wins.
+//
+// Compact() packs every chain in one piece, in chain order, into one block of memory, so that a
+// lookup scans a short run instead of following links; items added later are linked in front of
+// that run. Each item also carries a second, independent hash of its key, so that the scan
+// compares keys only where that hash matches.
 class TStringHash
 {
 public:
     static constexpr int BucketCount = 256;
     TStringHash();
-    void Add(std::string key, int32_t value);
+    ~TStringHash();
+    void Add(std::string_view key, int32_t value);
     // The value of the key (bytes compared exactly), or -1.
     int32_t ValueOf(std::string_view key) const;
     void Clear();
-    void Reserve(int count);
-    // Lays every chain out in one piece in memory, keeping its order, so that walks are cheap.
+    void Reserve(int count, size_t keyBytes = 0);
     void Compact();
+    // The same as Clear(), Add() of each item in order and Compact(), in one pass.
+    void Assign(const std::vector<std::pair<std::string_view, int32_t>> &items);
     // Rotate the 32-bit value left by 2 bits and xor in each byte; the bucket is hash mod 256.
     static uint32_t HashOf(std::string_view key);
 
 private:
-    struct Link
+    // Items added since the last Compact(), linked per bucket (-1 ends a chain; the bucket's
+    // packed run follows).
+    struct Linked
     {
-        uint32_t check; // a second, independent hash of the key: most misses end here
-        int32_t next;   // index of the next item of the chain, -1 at its end
+        uint32_t check;
+        int32_t next;
+        int32_t value;
+        uint32_t keyLength;
+        size_t keyOffset; // into m_linkedKeys
     };
-    std::vector<int32_t> m_heads; // one per bucket, -1 when empty
-    std::vector<Link> m_links;
-    std::vector<std::string> m_keys;
-    std::vector<int32_t> m_values;
+    struct Packed; // the layout of m_packed
+    struct Placed;
+    void pack(const std::vector<Placed> &order, const std::vector<uint32_t> &runs);
+    int32_t findPacked(uint32_t hash, uint32_t check, std::string_view key) const;
+
+    std::vector<Linked> m_linked;
+    std::string m_linkedKeys;
+    std::vector<int32_t> m_heads; // per bucket, empty while nothing is linked
+    std::unique_ptr<uint64_t[]> m_packed;
+    int32_t m_packedCount = 0;
 };
 
 // A string list that finds strings and names through hashes, rebuilt lazily after a change.
@@ -228,8 +259,8 @@ class THashedStringList : public TStringList
 public:
     THashedStringList();
     ~THashedStringList() override;
-    int IndexOf(const std::string &s) const override;
-    int IndexOfName(const std::string &name) const override;
+    int IndexOf(std::string_view s) const override;
+    int IndexOfName(std::string_view name) const override;
 
 protected:
     void Changed() override;
@@ -238,7 +269,9 @@ protected:
 private:
     void rebuildValueHash() const;
     void rebuildNameHash() const;
-    std::string hashKey(std::string_view s) const;
+    void addToHash(TStringHash &hash, std::string_view key, int index) const;
+    template<class F>
+    int withHashKey(std::string_view s, F &&lookup) const;
     mutable std::unique_ptr<TStringHash> m_valueHash;
     mutable std::unique_ptr<TStringHash> m_nameHash;
     mutable bool m_valueHashValid = false;
@@ -277,9 +310,11 @@ public:
     THashedStringList &NewSection(const std::string &name);
 
 private:
-    void loadText(std::string_view text);
-    void parseLine(std::string_view line, THashedStringList *&current);
+    class Loader;
     THashedStringList *findSection(const std::string &section) const;
+    // The file's bytes as last loaded: the lists point into them instead of copying each line.
+    // Declared before the lists so that it outlives them.
+    std::shared_ptr<const char> m_text;
     THashedStringList m_sections;
 };
 
