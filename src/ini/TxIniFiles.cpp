@@ -815,7 +815,7 @@ struct TStringHash::Placed
     std::string_view key;
 };
 
-void TStringHash::pack(const std::vector<Placed> &order, const std::vector<uint32_t> &runs)
+void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
 {
     const size_t count = order.size();
     size_t bytes = 0;
@@ -876,31 +876,62 @@ void TStringHash::Compact()
     }
     runs[BucketCount] = uint32_t(order.size());
     auto keepOld = std::move(m_packed); // `order` points into it until packed
-    pack(order, runs);
+    pack(order, runs.data());
     std::vector<Linked>().swap(m_linked);
     std::string().swap(m_linkedKeys);
     std::vector<int32_t>().swap(m_heads);
 }
+
+namespace {
+
+// Scratch buffers of one thread, reused by every rebuild so that building the hash of a small
+// list costs one allocation; buffers grown by a large list are given back after use.
+template<class T>
+struct Scratch
+{
+    T &get()
+    {
+        value.clear();
+        return value;
+    }
+    void done()
+    {
+        if (value.capacity() > 65536)
+            T().swap(value);
+    }
+    T value;
+};
+
+} // namespace
 
 void TStringHash::Assign(const std::vector<std::pair<std::string_view, int32_t>> &items)
 {
     Clear();
     // Counting sort by bucket; within a bucket the later item goes first, as head insertion
     // would have put it.
-    std::vector<uint32_t> runs(BucketCount + 1, 0);
-    std::vector<uint32_t> hashes(items.size());
-    std::vector<uint32_t> checks(items.size());
+    thread_local Scratch<std::vector<uint32_t>> hashScratch, checkScratch;
+    thread_local Scratch<std::vector<Placed>> orderScratch;
+    std::vector<uint32_t> &hashes = hashScratch.get();
+    std::vector<uint32_t> &checks = checkScratch.get();
+    std::vector<Placed> &order = orderScratch.get();
+    hashes.resize(items.size());
+    checks.resize(items.size());
+    order.resize(items.size());
+    uint32_t runs[BucketCount + 1] = {};
     for (size_t i = 0; i < items.size(); ++i) {
         hashBoth(items[i].first, hashes[i], checks[i]);
         ++runs[hashes[i] % BucketCount + 1];
     }
     for (size_t b = 0; b < BucketCount; ++b)
         runs[b + 1] += runs[b];
-    std::vector<uint32_t> fill(runs.begin() + 1, runs.end());
-    std::vector<Placed> order(items.size());
+    uint32_t fill[BucketCount];
+    std::copy(runs + 1, runs + BucketCount + 1, fill);
     for (size_t i = 0; i < items.size(); ++i)
         order[--fill[hashes[i] % BucketCount]] = Placed{checks[i], items[i].second, items[i].first};
     pack(order, runs);
+    hashScratch.done();
+    checkScratch.done();
+    orderScratch.done();
 }
 
 // ---- THashedStringList --------------------------------------------------------------------------
@@ -933,20 +964,20 @@ void THashedStringList::addToHash(TStringHash &hash, std::string_view key, int i
 
 namespace {
 
-// Upper-cased keys of a rebuild, kept in one buffer.
+// The keys of a rebuild, upper-cased unless the list is case-sensitive, in one buffer.
 struct HashKeys
 {
     std::string bytes;
     std::vector<std::pair<size_t, size_t>> spans; // offset, length
     std::vector<int32_t> indexes;
-    std::vector<std::pair<std::string_view, int32_t>> items() const
+    std::vector<std::pair<std::string_view, int32_t>> items;
+
+    void clear()
     {
-        std::vector<std::pair<std::string_view, int32_t>> out;
-        out.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i)
-            out.emplace_back(std::string_view(bytes).substr(spans[i].first, spans[i].second),
-                             indexes[i]);
-        return out;
+        bytes.clear();
+        spans.clear();
+        indexes.clear();
+        items.clear();
     }
     void add(std::string_view key, bool caseSensitive, int index)
     {
@@ -958,7 +989,28 @@ struct HashKeys
         spans.emplace_back(at, key.size());
         indexes.push_back(index);
     }
+    const std::vector<std::pair<std::string_view, int32_t>> &assembled()
+    {
+        items.reserve(spans.size());
+        for (size_t i = 0; i < spans.size(); ++i)
+            items.emplace_back(std::string_view(bytes).substr(spans[i].first, spans[i].second),
+                               indexes[i]);
+        return items;
+    }
+    // Gives back what a large list made the buffers grow to.
+    void release()
+    {
+        if (spans.capacity() > 65536)
+            *this = HashKeys();
+    }
 };
+
+HashKeys &hashKeys()
+{
+    thread_local HashKeys keys;
+    keys.clear();
+    return keys;
+}
 
 } // namespace
 
@@ -966,12 +1018,11 @@ void THashedStringList::rebuildValueHash() const
 {
     if (!m_valueHash)
         m_valueHash = std::make_unique<TStringHash>();
-    HashKeys keys;
-    keys.spans.reserve(size_t(Count()));
-    keys.indexes.reserve(size_t(Count()));
+    HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i)
         keys.add(Strings(i), CaseSensitive(), i);
-    m_valueHash->Assign(keys.items());
+    m_valueHash->Assign(keys.assembled());
+    keys.release();
     m_valueHashValid = true;
 }
 
@@ -979,16 +1030,15 @@ void THashedStringList::rebuildNameHash() const
 {
     if (!m_nameHash)
         m_nameHash = std::make_unique<TStringHash>();
-    HashKeys keys;
-    keys.spans.reserve(size_t(Count()));
-    keys.indexes.reserve(size_t(Count()));
+    HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i) {
         const std::string_view s = Strings(i);
         const size_t eq = s.find('=');
         if (eq != std::string_view::npos)
             keys.add(s.substr(0, eq), CaseSensitive(), i);
     }
-    m_nameHash->Assign(keys.items());
+    m_nameHash->Assign(keys.assembled());
+    keys.release();
     m_nameHashValid = true;
 }
 

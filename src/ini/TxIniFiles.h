@@ -243,7 +243,7 @@ private:
     };
     struct Packed; // the layout of m_packed
     struct Placed;
-    void pack(const std::vector<Placed> &order, const std::vector<uint32_t> &runs);
+    void pack(const std::vector<Placed> &order, const uint32_t *runs);
     int32_t findPacked(uint32_t hash, uint32_t check, std::string_view key) const;
 
     std::vector<Linked> m_linked;
