@@ -61,6 +61,13 @@ inline const char *findLineBreak(const char *p, const char *end)
     return p;
 }
 
+// The length of a UTF-8 byte-order mark at the start of the text (3), or 0. Editors may put one
+// there; read as text it would hide the first section header.
+inline size_t byteOrderMarkLength(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
 // Calls f(line, ending) for each line of `text`. Lines end at CR LF, a lone CR or a lone LF;
 // `ending` is the line's end bytes (empty for a last line without one).
 template<class F>

@@ -1175,7 +1175,8 @@ void TMemIniFile::Reload()
     if (err != 0)
         throw EFileError("Cannot open file \"" + FileName() + "\". " + IniText::errorText(err));
     ClearAll();
-    const std::string_view text = IniText::textPart(bytes.view());
+    std::string_view text = IniText::textPart(bytes.view());
+    text.remove_prefix(IniText::byteOrderMarkLength(text));
     m_text = std::move(bytes.data);
     Loader loader(*this, true);
     IniText::forEachLine(text,

@@ -4,7 +4,8 @@
 // write it.
 //
 // Syntax. A file is 8-bit text (bytes, no conversion). Lines end at CR LF, a lone CR or a lone LF;
-// a NUL byte ends the text. Every line written gets CR LF. A line is trimmed of all bytes 0..32 at
+// a NUL byte ends the text; a UTF-8 byte-order mark at the start is skipped (and TIniFile keeps
+// it in the file). Every line written gets CR LF. A line is trimmed of all bytes 0..32 at
 // both ends; empty lines and lines starting with ";" are comments. "[" name "]" starts a section
 // (the name trimmed again); "name=value" is a key line (both parts trimmed, split at the first
 // "="); any other line inside a section is a bare line. Lines before the first section header are
@@ -290,7 +291,8 @@ public:
 
     std::string ReadText(const std::string &section, const std::string &key,
                          const std::string &def) override;
-    // Raises EIniFileException for a section name holding "]", a key holding "=", or any of them
+    // Raises EIniFileException, writing nothing, for text that would not come back as written:
+    // a section name holding "]", a key holding "=" or starting with ";" or "[", or any of them
     // or the value holding CR, LF or NUL.
     void WriteText(const std::string &section, const std::string &key,
                    const std::string &value) override;
@@ -306,6 +308,8 @@ public:
     void Reload();
     void LoadLines(const std::vector<std::string> &lines);
     void SaveLines(std::vector<std::string> &lines) const;
+    // Reload() reads the file again; when it cannot be read it raises EFileError and the
+    // content stays as it was.
     void ClearAll();
     THashedStringList &NewSection(const std::string &name);
 
@@ -326,10 +330,12 @@ public:
 };
 
 // An INI file worked on directly on disk at every call; nothing is kept in memory. Reads never
-// fail (a missing file reads as empty); values are cut to 2047 characters. A refused change
-// raises EIniFileException "Unable to write to <file>" and leaves the file as it was. Every change
+// fail (a missing file reads as empty); values are read trimmed and cut to 2047 characters; a
+// blank section or key reads the default. A refused change raises EIniFileException "Unable to
+// write to <file>" and leaves the file as it was (a refused key removal is ignored). Every change
 // replaces the file atomically and keeps every other byte of it. For duplicate sections and keys
-// the first occurrence is read and changed.
+// the first occurrence is read and changed. Lists hold each name once, however many there are.
+// WriteText refuses what TMemIniFile::WriteText refuses, and a blank section name or key.
 class TIniFile : public TCustomIniFile
 {
 public:
@@ -354,7 +360,8 @@ class TwIniFile : public TIniFile
 public:
     using TIniFile::TIniFile;
     // Writes each line holding "=" as a key (name and value trimmed), in order, in one change of
-    // the file; lines without "=" are skipped.
+    // the file; lines without "=" are skipped. When any line would be refused by WriteText,
+    // nothing is written.
     void WriteLines(const std::string &section, const std::vector<std::string> &lines);
 };
 

@@ -116,6 +116,7 @@ const ParseCase parseCases[] = {
     {"InvalidUtf8Kept", "[Gr\xfc\xdf]\r\nk=\xff\xfe\x80\r\n", "[Gr\xfc\xdf]|k=\xff\xfe\x80|"},
     {"DuplicatesAndOrderKept", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nk=2\r\nk=3\r\n",
      "[A]|k=1||[B]||[A]|k=2|k=3|"},
+    {"ByteOrderMarkSkipped", "\xef\xbb\xbf[Walls]\r\nk=v\r\n", "[Walls]|k=v|"},
     {"TabsAndControlBytesTrimmed", "[S]\r\n\t\x01k\t=\tv\x1f\r\n", "[S]|k=v|"},
 };
 
@@ -683,7 +684,8 @@ TEST_P(TypedValues, BinaryDecodingStopsAtFirstBadPair)
 TEST_P(TypedValues, FileTextRulesHoldForEveryClass)
 {
     auto ini = GetParam().make(
-        write("t.ini", std::string("x=0\r[A]\r\na=1\rb=2\nc = 3 \n\r[B]\nd=4\0\n[C]\ne=5", 40)));
+        write("t.ini",
+              std::string("\xef\xbb\xbfx=0\r[A]\r\na=1\rb=2\nc = 3 \n\r[B]\nd=4\0\n[C]\ne=5", 43)));
     EXPECT_EQ(ini->ReadText("A", "a", "-"), "1");
     EXPECT_EQ(ini->ReadText("A", "b", "-"), "2");
     EXPECT_EQ(ini->ReadText("A", "c", "-"), "3");
