@@ -213,6 +213,11 @@ std::string formatText(const Conversion &conv, std::string_view text)
 
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args)
 {
+    return FormatList(format, std::span<const FormatArg>(args.begin(), args.size()));
+}
+
+std::string FormatList(std::string_view format, std::span<const FormatArg> args)
+{
     std::string out;
     auto nextArg = args.begin();
     size_t pos = 0;

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,3 +66,6 @@ private:
 // whole number for "%f", a number for "%s", a text for a numeric conversion). Arguments left
 // over after the last conversion are ignored.
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+
+// Format with an argument list built at run time.
+std::string FormatList(std::string_view format, std::span<const FormatArg> args);

@@ -351,6 +351,7 @@ constexpr UnitEntry WaterFlowUnits[] = {
     {"m³/s", "cms", 0.001, 0, "%0.4f"},     {"usgpm", "usgpm", 15.850323141488905, 0, "%0.1f"},
 };
 
+// Indexed by code: enumeration name, display name, unit list, metric and imperial index.
 constexpr KindEntry Kinds[UnitsTypeCount] = {
     {"utNone", "None", {}, 0, 0},
     {"utAirFlowPrim", "Air Flow - Primary", AirFlowUnits, 0, 4},
