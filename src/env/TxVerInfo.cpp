@@ -50,12 +50,9 @@ std::optional<std::string> readAt(std::ifstream &in, std::uint64_t offset, std::
 // is not such a file, or has no such section, has no record.
 std::optional<SectionLocation> findVersionSection(std::ifstream &in)
 {
+    constexpr std::string_view elfMagic = "\177ELF";
     const auto ident = readAt(in, 0, 64);
-    if (!ident
-        || ident->compare(0, 4,
-                          "\x7f"
-                          "ELF")
-               != 0)
+    if (!ident || std::string_view(*ident).substr(0, 4) != elfMagic)
         return std::nullopt;
     const bool is64 = (*ident)[4] == 2;
     if (!is64 && (*ident)[4] != 1)

@@ -55,8 +55,7 @@ std::string elfFile(const std::vector<Section> &sections, bool is64 = true)
     const std::uint64_t shoff = headerSize + body.size();
     const std::size_t count = sections.size() + 2;
 
-    std::string out = "\x7f"
-                      "ELF";
+    std::string out = "\177ELF";
     out += char(is64 ? 2 : 1);
     out += char(1);
     out += char(1);
