@@ -3,6 +3,8 @@
 #include "Application.h"
 #include "Main.h"
 #include "TxAppPaths.h"
+#include "TxMergeINI.h"
+#include "TxVerInfo.h"
 
 #include <QFont>
 #include <QLocale>
@@ -32,9 +34,8 @@ TStartupSteps ProgramStartupSteps()
 {
     TStartupSteps steps;
     steps.forceNumberFormats = ForceNumberFormats;
-    // The install-data merge runs here, after the number formats and before the company record:
-    // it joins with its own change and may show its notice dialog.
-    steps.mergeInstallData = nullptr;
+    // After the number formats and before the company record; it may show its notice dialog.
+    steps.mergeInstallData = [] { RunInstallDataMerge(ProgramFileName()); };
     steps.readCompanyInfo = [] { InitCompanyInfo(); };
     steps.workOutFolders = [] { InitFolders(); };
     return steps;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,20 +43,26 @@ inline bool isFoldableLatin1Tail(unsigned char c)
 
 } // namespace
 
+void upperInto(char *out, std::string_view s)
+{
+    unsigned char prev = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        const unsigned char original = c;
+        if (c >= 'a' && c <= 'z')
+            c -= 32;
+        else if (prev == Utf8Latin1Lead && isFoldableLatin1Tail(c))
+            c -= 0x20;
+        out[i] = char(c);
+        prev = original;
+    }
+}
+
 void appendUpper(std::string &out, std::string_view s)
 {
     const size_t start = out.size();
-    out.append(s);
-    char *p = out.data() + start;
-    unsigned char prev = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c >= 'a' && c <= 'z')
-            p[i] = char(c - 32);
-        else if (prev == Utf8Latin1Lead && isFoldableLatin1Tail(c))
-            p[i] = char(c - 0x20);
-        prev = c;
-    }
+    out.resize(start + s.size());
+    upperInto(out.data() + start, s);
 }
 
 std::string upper(std::string_view s)
@@ -132,6 +139,24 @@ bool writeAll(int fd, const char *p, size_t n)
     return true;
 }
 
+// A buffer for file bytes. Large ones are mapped with huge pages where the system allows: a
+// loaded file stays in memory and is looked into at random, so fewer, larger pages make both
+// loading and lookups faster.
+std::shared_ptr<char> allocateBuffer(size_t size)
+{
+    constexpr size_t HugePage = size_t(2) << 20;
+    if (size >= HugePage) {
+        void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            // Only advice: without huge pages the mapping works the same.
+            ::madvise(p, size, MADV_HUGEPAGE);
+            return std::shared_ptr<char>(static_cast<char *>(p),
+                                         [size](char *q) { ::munmap(q, size); });
+        }
+    }
+    return std::shared_ptr<char>(new char[size], std::default_delete<char[]>());
+}
+
 mode_t defaultFileMode()
 {
     const mode_t mask = ::umask(0);
@@ -155,12 +180,12 @@ int readFile(const std::string &path, FileBytes &out)
     // Sized from fstat, but read until the end so that a file that grows or a special file with
     // no size still reads whole.
     size_t capacity = st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
-    std::unique_ptr<char[]> buf(new char[capacity]);
+    std::shared_ptr<char> buf = allocateBuffer(capacity);
     size_t size = 0;
     for (;;) {
         if (size == capacity) {
             const size_t bigger = capacity * 2;
-            std::unique_ptr<char[]> grown(new char[bigger]);
+            std::shared_ptr<char> grown = allocateBuffer(bigger);
             std::memcpy(grown.get(), buf.get(), size);
             buf = std::move(grown);
             capacity = bigger;

@@ -89,16 +89,18 @@ struct Line
 
 struct Document
 {
+    std::string head; // a byte-order mark, kept as it is
     std::vector<Line> lines;
     std::string tail; // from the first NUL on: not text, kept as it is
 
     std::string bytes() const
     {
-        size_t n = tail.size();
+        size_t n = head.size() + tail.size();
         for (const Line &l : lines)
             n += l.text.size() + l.eol.size();
         std::string out;
         out.reserve(n);
+        out.append(head);
         for (const Line &l : lines)
             out.append(l.text).append(l.eol);
         out.append(tail);
@@ -234,8 +236,10 @@ bool load(const std::string &file, Document &doc)
     if (err != 0)
         return false;
     const std::string_view all = bytes.view();
-    const std::string_view text = IniText::textPart(all);
+    std::string_view text = IniText::textPart(all);
     doc.tail.assign(all.substr(text.size()));
+    doc.head.assign(text.substr(0, IniText::byteOrderMarkLength(text)));
+    text.remove_prefix(doc.head.size());
     IniText::forEachLine(text, [&doc](std::string_view line, std::string_view eol) {
         doc.lines.push_back(Line{std::string(line), std::string(eol)});
     });
@@ -261,8 +265,10 @@ struct ReadView
     std::string_view text;
     explicit ReadView(const std::string &file)
     {
-        if (IniText::readFile(file, bytes) == 0)
+        if (IniText::readFile(file, bytes) == 0) {
             text = IniText::textPart(bytes.view());
+            text.remove_prefix(IniText::byteOrderMarkLength(text));
+        }
     }
 };
 

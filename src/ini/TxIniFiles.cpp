@@ -8,6 +8,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -518,16 +521,29 @@ void TCustomIniFile::WriteTimeOnly(const std::string &section, const std::string
 
 TObject::~TObject() = default;
 
+TStringList::Item TStringList::Item::copyOf(std::string_view s, std::unique_ptr<TObject> object)
+{
+    Item item;
+    if (!s.empty()) {
+        item.owned.reset(new char[s.size()]);
+        std::memcpy(item.owned.get(), s.data(), s.size());
+    }
+    item.data = item.owned.get();
+    item.size = s.size();
+    item.object = std::move(object);
+    return item;
+}
+
 void TStringList::checkIndex(int index) const
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-const std::string &TStringList::Strings(int index) const
+std::string_view TStringList::Strings(int index) const
 {
     checkIndex(index);
-    return m_items[size_t(index)].text;
+    return m_items[size_t(index)].text();
 }
 
 TObject *TStringList::Objects(int index) const
@@ -538,27 +554,27 @@ TObject *TStringList::Objects(int index) const
 
 std::string TStringList::Names(int index) const
 {
-    const std::string &s = Strings(index);
-    return s.substr(0, s.find('='));
+    const std::string_view s = Strings(index);
+    return std::string(s.substr(0, s.find('=')));
 }
 
-int TStringList::Add(std::string s)
+int TStringList::Add(std::string_view s)
 {
-    return AddObject(std::move(s), nullptr);
+    return AddObject(s, nullptr);
 }
 
-int TStringList::AddObject(std::string s, std::unique_ptr<TObject> object)
+int TStringList::AddObject(std::string_view s, std::unique_ptr<TObject> object)
 {
-    m_items.push_back(Item{std::move(s), std::move(object)});
+    m_items.push_back(Item::copyOf(s, std::move(object)));
     Appended();
     return Count() - 1;
 }
 
-void TStringList::Insert(int index, std::string s)
+void TStringList::Insert(int index, std::string_view s)
 {
     if (index < 0 || index > Count())
         checkIndex(index);
-    m_items.insert(m_items.begin() + index, Item{std::move(s), nullptr});
+    m_items.insert(m_items.begin() + index, Item::copyOf(s));
     Changed();
 }
 
@@ -569,10 +585,12 @@ void TStringList::Delete(int index)
     Changed();
 }
 
-void TStringList::Put(int index, std::string s)
+void TStringList::Put(int index, std::string_view s)
 {
     checkIndex(index);
-    m_items[size_t(index)].text = std::move(s);
+    Item &item = m_items[size_t(index)];
+    Item copy = Item::copyOf(s, std::move(item.object));
+    item = std::move(copy);
     Changed();
 }
 
@@ -588,10 +606,10 @@ void TStringList::Sort()
 {
     if (m_caseSensitive) {
         std::stable_sort(m_items.begin(), m_items.end(),
-                         [](const Item &a, const Item &b) { return a.text < b.text; });
+                         [](const Item &a, const Item &b) { return a.text() < b.text(); });
     } else {
         std::stable_sort(m_items.begin(), m_items.end(), [](const Item &a, const Item &b) {
-            return IniText::upper(a.text) < IniText::upper(b.text);
+            return IniText::upper(a.text()) < IniText::upper(b.text());
         });
     }
     Changed();
@@ -616,25 +634,25 @@ void TStringList::SetCaseSensitive(bool on)
     Changed();
 }
 
-int TStringList::IndexOf(const std::string &s) const
+int TStringList::IndexOf(std::string_view s) const
 {
     for (int i = 0; i < Count(); ++i) {
-        if (m_caseSensitive ? m_items[size_t(i)].text == s
-                            : IniText::equalsIgnoreCase(m_items[size_t(i)].text, s))
+        const std::string_view t = m_items[size_t(i)].text();
+        if (m_caseSensitive ? t == s : IniText::equalsIgnoreCase(t, s))
             return i;
     }
     return -1;
 }
 
-int TStringList::IndexOfName(const std::string &name) const
+int TStringList::IndexOfName(std::string_view name) const
 {
     for (int i = 0; i < Count(); ++i) {
-        const std::string &t = m_items[size_t(i)].text;
+        const std::string_view t = m_items[size_t(i)].text();
         const size_t eq = t.find('=');
-        if (eq == std::string::npos)
+        if (eq == std::string_view::npos)
             continue;
-        const std::string_view n(t.data(), eq);
-        if (m_caseSensitive ? n == name : IniText::equalsIgnoreCase(n, name))
+        if (m_caseSensitive ? t.substr(0, eq) == name
+                            : IniText::equalsIgnoreCase(t.substr(0, eq), name))
             return i;
     }
     return -1;
@@ -660,8 +678,48 @@ inline void hashBoth(std::string_view key, uint32_t &hash, uint32_t &check)
 
 } // namespace
 
-TStringHash::TStringHash() : m_heads(BucketCount, -1)
-{}
+// The packed block: the bucket runs as 257 offsets (16-bit when there are fewer than 65536
+// items, else 32-bit), then per item a slot {check, offset of its record}, then the records
+// {value, key length, key bytes}, each aligned to 4 bytes. A hit reads one slot run and one record.
+struct TStringHash::Packed
+{
+    struct Slot
+    {
+        uint32_t check;
+        uint32_t record; // byte offset from the start of the block
+    };
+    static bool narrow(size_t count) { return count < 65536; }
+    static size_t runsBytes(size_t count)
+    {
+        return ((BucketCount + 1) * (narrow(count) ? 2 : 4) + 7) & ~size_t(7);
+    }
+    static size_t recordBytes(size_t keyLength) { return 8 + ((keyLength + 3) & ~size_t(3)); }
+
+    const char *base;
+    size_t count;
+    uint32_t runStart(size_t bucket) const
+    {
+        return narrow(count) ? reinterpret_cast<const uint16_t *>(base)[bucket]
+                             : reinterpret_cast<const uint32_t *>(base)[bucket];
+    }
+    const Slot *slots() const { return reinterpret_cast<const Slot *>(base + runsBytes(count)); }
+    int32_t value(uint32_t record) const
+    {
+        int32_t v;
+        std::memcpy(&v, base + record, 4);
+        return v;
+    }
+    std::string_view key(uint32_t record) const
+    {
+        uint32_t length;
+        std::memcpy(&length, base + record + 4, 4);
+        return {base + record + 8, length};
+    }
+};
+
+TStringHash::TStringHash() = default;
+
+TStringHash::~TStringHash() = default;
 
 uint32_t TStringHash::HashOf(std::string_view key)
 {
@@ -671,69 +729,209 @@ uint32_t TStringHash::HashOf(std::string_view key)
     return h;
 }
 
-void TStringHash::Add(std::string key, int32_t value)
+void TStringHash::Add(std::string_view key, int32_t value)
 {
     uint32_t hash, check;
     hashBoth(key, hash, check);
+    if (m_heads.empty())
+        m_heads.assign(BucketCount, -1);
     const size_t bucket = hash % BucketCount;
-    const auto index = int32_t(m_links.size());
-    m_links.push_back(Link{check, m_heads[bucket]});
-    m_heads[bucket] = index;
-    m_keys.push_back(std::move(key));
-    m_values.push_back(value);
+    m_linked.push_back(
+        Linked{check, m_heads[bucket], value, uint32_t(key.size()), m_linkedKeys.size()});
+    m_heads[bucket] = int32_t(m_linked.size() - 1);
+    m_linkedKeys.append(key);
+}
+
+int32_t TStringHash::findPacked(uint32_t hash, uint32_t check, std::string_view key) const
+{
+    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
+    const size_t bucket = hash % BucketCount;
+    const Packed::Slot *slots = packed.slots();
+    uint32_t i = packed.runStart(bucket);
+    const uint32_t end = packed.runStart(bucket + 1);
+    auto matches = [&](uint32_t at) { return packed.key(slots[at].record) == key; };
+#if defined(__SSE2__)
+    // Two slots per 16 bytes, checks in lanes 0 and 2; the lower slot is nearer the chain's head.
+    const __m128i needle = _mm_set1_epi32(int(check));
+    for (; i + 4 <= end; i += 4) {
+        const auto *p = reinterpret_cast<const __m128i *>(slots + i);
+        const unsigned lo = unsigned(_mm_movemask_ps(
+                                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(p), needle))))
+                            & 5u;
+        const unsigned hi = unsigned(_mm_movemask_ps(
+                                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(p + 1), needle))))
+                            & 5u;
+        unsigned mask = lo | hi << 4; // bit 0, 2, 4, 6 for slots i .. i + 3
+        while (mask) {
+            const uint32_t at = i + uint32_t(__builtin_ctz(mask)) / 2;
+            if (matches(at))
+                return packed.value(slots[at].record);
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < end; ++i) {
+        if (slots[i].check == check && matches(i))
+            return packed.value(slots[i].record);
+    }
+    return -1;
 }
 
 int32_t TStringHash::ValueOf(std::string_view key) const
 {
     uint32_t hash, check;
     hashBoth(key, hash, check);
-    for (int32_t i = m_heads[hash % BucketCount]; i >= 0;) {
-        const Link &link = m_links[size_t(i)];
-        if (link.check == check && m_keys[size_t(i)] == key)
-            return m_values[size_t(i)];
-        i = link.next;
+    if (!m_heads.empty()) {
+        for (int32_t i = m_heads[hash % BucketCount]; i >= 0; i = m_linked[size_t(i)].next) {
+            const Linked &l = m_linked[size_t(i)];
+            if (l.check == check
+                && std::string_view(m_linkedKeys.data() + l.keyOffset, l.keyLength) == key)
+                return l.value;
+        }
     }
-    return -1;
+    return m_packedCount > 0 ? findPacked(hash, check, key) : -1;
 }
 
 void TStringHash::Clear()
 {
-    std::fill(m_heads.begin(), m_heads.end(), -1);
-    m_links.clear();
-    m_keys.clear();
-    m_values.clear();
+    m_linked.clear();
+    m_linkedKeys.clear();
+    m_heads.clear();
+    m_packed.reset();
+    m_packedCount = 0;
 }
 
-void TStringHash::Reserve(int count)
+void TStringHash::Reserve(int count, size_t keyBytes)
 {
-    m_links.reserve(size_t(count));
-    m_keys.reserve(size_t(count));
-    m_values.reserve(size_t(count));
+    m_linked.reserve(size_t(std::max(count, 0)));
+    m_linkedKeys.reserve(keyBytes);
+}
+
+// One item of a packed block, in its final place.
+struct TStringHash::Placed
+{
+    uint32_t check;
+    int32_t value;
+    std::string_view key;
+};
+
+void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
+{
+    const size_t count = order.size();
+    size_t bytes = 0;
+    for (const Placed &p : order)
+        bytes += Packed::recordBytes(p.key.size());
+    const size_t slotsAt = Packed::runsBytes(count);
+    size_t record = slotsAt + count * sizeof(Packed::Slot);
+    if (record + bytes > UINT32_MAX)
+        throw std::length_error("TStringHash: keys too large");
+    auto block = std::make_unique<uint64_t[]>((record + bytes + 7) / 8);
+    char *base = reinterpret_cast<char *>(block.get());
+    for (size_t b = 0; b <= BucketCount; ++b) {
+        if (Packed::narrow(count)) {
+            const auto v = uint16_t(runs[b]);
+            std::memcpy(base + b * 2, &v, 2);
+        } else {
+            std::memcpy(base + b * 4, &runs[b], 4);
+        }
+    }
+    auto *slots = reinterpret_cast<Packed::Slot *>(base + slotsAt);
+    for (size_t n = 0; n < count; ++n) {
+        const Placed &p = order[n];
+        slots[n] = Packed::Slot{p.check, uint32_t(record)};
+        const auto length = uint32_t(p.key.size());
+        std::memcpy(base + record, &p.value, 4);
+        std::memcpy(base + record + 4, &length, 4);
+        if (length)
+            std::memcpy(base + record + 8, p.key.data(), length);
+        record += Packed::recordBytes(length);
+    }
+    m_packed = std::move(block);
+    m_packedCount = int32_t(count);
 }
 
 void TStringHash::Compact()
 {
-    std::vector<Link> links;
-    std::vector<std::string> keys;
-    std::vector<int32_t> values;
-    links.reserve(m_links.size());
-    keys.reserve(m_keys.size());
-    values.reserve(m_values.size());
-    for (int32_t &head : m_heads) {
-        int32_t i = head;
-        head = i >= 0 ? int32_t(links.size()) : -1;
-        while (i >= 0) {
-            const Link &old = m_links[size_t(i)];
-            const int32_t next = old.next;
-            links.push_back(Link{old.check, next >= 0 ? int32_t(links.size()) + 1 : -1});
-            keys.push_back(std::move(m_keys[size_t(i)]));
-            values.push_back(m_values[size_t(i)]);
-            i = next;
+    if (m_linked.empty())
+        return;
+    const Packed old{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
+    // Per bucket: the linked items from the head, then the bucket's old run.
+    std::vector<Placed> order;
+    order.reserve(m_linked.size() + size_t(m_packedCount));
+    std::vector<uint32_t> runs(BucketCount + 1, 0);
+    for (size_t b = 0; b < BucketCount; ++b) {
+        runs[b] = uint32_t(order.size());
+        for (int32_t i = m_heads[b]; i >= 0; i = m_linked[size_t(i)].next) {
+            const Linked &l = m_linked[size_t(i)];
+            order.push_back(
+                Placed{l.check, l.value,
+                       std::string_view(m_linkedKeys.data() + l.keyOffset, l.keyLength)});
+        }
+        if (m_packedCount > 0) {
+            for (uint32_t i = old.runStart(b); i < old.runStart(b + 1); ++i) {
+                const Packed::Slot &s = old.slots()[i];
+                order.push_back(Placed{s.check, old.value(s.record), old.key(s.record)});
+            }
         }
     }
-    m_links = std::move(links);
-    m_keys = std::move(keys);
-    m_values = std::move(values);
+    runs[BucketCount] = uint32_t(order.size());
+    auto keepOld = std::move(m_packed); // `order` points into it until packed
+    pack(order, runs.data());
+    std::vector<Linked>().swap(m_linked);
+    std::string().swap(m_linkedKeys);
+    std::vector<int32_t>().swap(m_heads);
+}
+
+namespace {
+
+// Scratch buffers of one thread, reused by every rebuild so that building the hash of a small
+// list costs one allocation; buffers grown by a large list are given back after use.
+template<class T>
+struct Scratch
+{
+    T &get()
+    {
+        value.clear();
+        return value;
+    }
+    void done()
+    {
+        if (value.capacity() > 65536)
+            T().swap(value);
+    }
+    T value;
+};
+
+} // namespace
+
+void TStringHash::Assign(const std::vector<std::pair<std::string_view, int32_t>> &items)
+{
+    Clear();
+    // Counting sort by bucket; within a bucket the later item goes first, as head insertion
+    // would have put it.
+    thread_local Scratch<std::vector<uint32_t>> hashScratch, checkScratch;
+    thread_local Scratch<std::vector<Placed>> orderScratch;
+    std::vector<uint32_t> &hashes = hashScratch.get();
+    std::vector<uint32_t> &checks = checkScratch.get();
+    std::vector<Placed> &order = orderScratch.get();
+    hashes.resize(items.size());
+    checks.resize(items.size());
+    order.resize(items.size());
+    uint32_t runs[BucketCount + 1] = {};
+    for (size_t i = 0; i < items.size(); ++i) {
+        hashBoth(items[i].first, hashes[i], checks[i]);
+        ++runs[hashes[i] % BucketCount + 1];
+    }
+    for (size_t b = 0; b < BucketCount; ++b)
+        runs[b + 1] += runs[b];
+    uint32_t fill[BucketCount];
+    std::copy(runs + 1, runs + BucketCount + 1, fill);
+    for (size_t i = 0; i < items.size(); ++i)
+        order[--fill[hashes[i] % BucketCount]] = Placed{checks[i], items[i].second, items[i].first};
+    pack(order, runs);
+    hashScratch.done();
+    checkScratch.done();
+    orderScratch.done();
 }
 
 // ---- THashedStringList --------------------------------------------------------------------------
@@ -742,21 +940,89 @@ THashedStringList::THashedStringList() = default;
 
 THashedStringList::~THashedStringList() = default;
 
-std::string THashedStringList::hashKey(std::string_view s) const
+template<class F>
+int THashedStringList::withHashKey(std::string_view s, F &&lookup) const
 {
-    return CaseSensitive() ? std::string(s) : IniText::upper(s);
+    if (CaseSensitive())
+        return lookup(s);
+    // Most names fit on the stack: no allocation per lookup.
+    char buf[256];
+    if (s.size() <= sizeof buf) {
+        IniText::upperInto(buf, s);
+        return lookup(std::string_view(buf, s.size()));
+    }
+    return lookup(IniText::upper(s));
 }
+
+void THashedStringList::addToHash(TStringHash &hash, std::string_view key, int index) const
+{
+    withHashKey(key, [&](std::string_view k) {
+        hash.Add(k, index);
+        return 0;
+    });
+}
+
+namespace {
+
+// The keys of a rebuild, upper-cased unless the list is case-sensitive, in one buffer.
+struct HashKeys
+{
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans; // offset, length
+    std::vector<int32_t> indexes;
+    std::vector<std::pair<std::string_view, int32_t>> items;
+
+    void clear()
+    {
+        bytes.clear();
+        spans.clear();
+        indexes.clear();
+        items.clear();
+    }
+    void add(std::string_view key, bool caseSensitive, int index)
+    {
+        const size_t at = bytes.size();
+        if (caseSensitive)
+            bytes.append(key);
+        else
+            IniText::appendUpper(bytes, key);
+        spans.emplace_back(at, key.size());
+        indexes.push_back(index);
+    }
+    const std::vector<std::pair<std::string_view, int32_t>> &assembled()
+    {
+        items.reserve(spans.size());
+        for (size_t i = 0; i < spans.size(); ++i)
+            items.emplace_back(std::string_view(bytes).substr(spans[i].first, spans[i].second),
+                               indexes[i]);
+        return items;
+    }
+    // Gives back what a large list made the buffers grow to.
+    void release()
+    {
+        if (spans.capacity() > 65536)
+            *this = HashKeys();
+    }
+};
+
+HashKeys &hashKeys()
+{
+    thread_local HashKeys keys;
+    keys.clear();
+    return keys;
+}
+
+} // namespace
 
 void THashedStringList::rebuildValueHash() const
 {
     if (!m_valueHash)
         m_valueHash = std::make_unique<TStringHash>();
-    else
-        m_valueHash->Clear();
-    m_valueHash->Reserve(Count());
+    HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i)
-        m_valueHash->Add(hashKey(Strings(i)), i);
-    m_valueHash->Compact();
+        keys.add(Strings(i), CaseSensitive(), i);
+    m_valueHash->Assign(keys.assembled());
+    keys.release();
     m_valueHashValid = true;
 }
 
@@ -764,31 +1030,30 @@ void THashedStringList::rebuildNameHash() const
 {
     if (!m_nameHash)
         m_nameHash = std::make_unique<TStringHash>();
-    else
-        m_nameHash->Clear();
-    m_nameHash->Reserve(Count());
+    HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i) {
-        const std::string &s = Strings(i);
+        const std::string_view s = Strings(i);
         const size_t eq = s.find('=');
-        if (eq != std::string::npos)
-            m_nameHash->Add(hashKey(std::string_view(s).substr(0, eq)), i);
+        if (eq != std::string_view::npos)
+            keys.add(s.substr(0, eq), CaseSensitive(), i);
     }
-    m_nameHash->Compact();
+    m_nameHash->Assign(keys.assembled());
+    keys.release();
     m_nameHashValid = true;
 }
 
-int THashedStringList::IndexOf(const std::string &s) const
+int THashedStringList::IndexOf(std::string_view s) const
 {
     if (!m_valueHashValid)
         rebuildValueHash();
-    return m_valueHash->ValueOf(hashKey(s));
+    return withHashKey(s, [this](std::string_view key) { return m_valueHash->ValueOf(key); });
 }
 
-int THashedStringList::IndexOfName(const std::string &name) const
+int THashedStringList::IndexOfName(std::string_view name) const
 {
     if (!m_nameHashValid)
         rebuildNameHash();
-    return m_nameHash->ValueOf(hashKey(name));
+    return withHashKey(name, [this](std::string_view key) { return m_nameHash->ValueOf(key); });
 }
 
 void THashedStringList::Changed()
@@ -802,18 +1067,91 @@ void THashedStringList::Appended()
     // A string added at the end goes to the head of its chain, exactly where a rebuild would put
     // it, so a valid hash stays valid without one.
     const int index = Count() - 1;
-    const std::string &s = Strings(index);
+    const std::string_view s = Strings(index);
     if (m_valueHashValid)
-        m_valueHash->Add(hashKey(s), index);
+        addToHash(*m_valueHash, s, index);
     if (m_nameHashValid) {
         const size_t eq = s.find('=');
-        if (eq != std::string::npos)
-            m_nameHash->Add(hashKey(std::string_view(s).substr(0, eq)), index);
+        if (eq != std::string_view::npos)
+            addToHash(*m_nameHash, s.substr(0, eq), index);
     }
 }
 
 // ================================================================================================
 // TMemIniFile
+
+// Parses lines into sections. Lines of a section are collected first and handed to the section's
+// list in one piece, so that each list is allocated once at its final size.
+class TMemIniFile::Loader
+{
+public:
+    // `external`: the lines' bytes live in the file's text kept by the object, so the lists can
+    // point into them.
+    Loader(TMemIniFile &ini, bool external) : m_ini(ini), m_external(external) {}
+    ~Loader() { finish(); }
+
+    void line(std::string_view raw)
+    {
+        const std::string_view t = trim(raw);
+        if (t.empty() || t.front() == ';')
+            return;
+        if (t.front() == '[' && t.back() == ']') {
+            finish();
+            auto lines = std::make_unique<THashedStringList>();
+            m_current = lines.get();
+            TStringList::Item item = make(trim(t.substr(1, t.size() - 2)));
+            item.object = std::move(lines);
+            m_ini.m_sections.m_items.push_back(std::move(item));
+            static_cast<TStringList &>(m_ini.m_sections).Changed();
+            return;
+        }
+        if (!m_current)
+            return;
+        const size_t eq = t.find('=');
+        if (eq == std::string_view::npos) {
+            m_pending.push_back(make(t));
+            return;
+        }
+        const std::string_view name = IniText::trimRight(t.substr(0, eq));
+        const std::string_view value = IniText::trimLeft(t.substr(eq + 1));
+        if (name.size() == eq && value.size() == t.size() - eq - 1) {
+            m_pending.push_back(make(t));
+            return;
+        }
+        // Blanks around the "=" go: the stored line is a new text.
+        TStringList::Item item;
+        item.size = name.size() + 1 + value.size();
+        item.owned.reset(new char[item.size]);
+        item.data = item.owned.get();
+        std::memcpy(item.owned.get(), name.data(), name.size());
+        item.owned[name.size()] = '=';
+        std::memcpy(item.owned.get() + name.size() + 1, value.data(), value.size());
+        m_pending.push_back(std::move(item));
+    }
+
+    void finish()
+    {
+        if (!m_current || m_pending.empty())
+            return;
+        auto &items = m_current->m_items;
+        items.reserve(items.size() + m_pending.size());
+        for (TStringList::Item &item : m_pending)
+            items.push_back(std::move(item));
+        m_pending.clear();
+        static_cast<TStringList *>(m_current)->Changed();
+    }
+
+private:
+    TStringList::Item make(std::string_view s) const
+    {
+        return m_external ? TStringList::Item::viewOf(s) : TStringList::Item::copyOf(s);
+    }
+
+    TMemIniFile &m_ini;
+    const bool m_external;
+    THashedStringList *m_current = nullptr;
+    std::vector<TStringList::Item> m_pending;
+};
 
 TMemIniFile::TMemIniFile(const std::string &fileName) : TCustomIniFile(fileName)
 {
@@ -836,62 +1174,31 @@ void TMemIniFile::Reload()
     }
     if (err != 0)
         throw EFileError("Cannot open file \"" + FileName() + "\". " + IniText::errorText(err));
-    loadText(IniText::textPart(bytes.view()));
-}
-
-void TMemIniFile::parseLine(std::string_view line, THashedStringList *&current)
-{
-    const std::string_view t = trim(line);
-    if (t.empty() || t.front() == ';')
-        return;
-    if (t.front() == '[' && t.back() == ']') {
-        current = &NewSection(std::string(trim(t.substr(1, t.size() - 2))));
-        return;
-    }
-    if (!current)
-        return;
-    const size_t eq = t.find('=');
-    if (eq == std::string_view::npos) {
-        current->Add(std::string(t));
-        return;
-    }
-    const std::string_view name = IniText::trimRight(t.substr(0, eq));
-    const std::string_view value = IniText::trimLeft(t.substr(eq + 1));
-    if (name.size() == eq && value.size() == t.size() - eq - 1) {
-        // Nothing to trim around the "=": one copy of the line.
-        current->Add(std::string(t));
-        return;
-    }
-    std::string stored;
-    stored.reserve(name.size() + 1 + value.size());
-    stored.append(name).append(1, '=').append(value);
-    current->Add(std::move(stored));
-}
-
-void TMemIniFile::loadText(std::string_view text)
-{
     ClearAll();
-    THashedStringList *current = nullptr;
-    IniText::forEachLine(
-        text, [&](std::string_view line, std::string_view) { parseLine(line, current); });
+    std::string_view text = IniText::textPart(bytes.view());
+    text.remove_prefix(IniText::byteOrderMarkLength(text));
+    m_text = std::move(bytes.data);
+    Loader loader(*this, true);
+    IniText::forEachLine(text,
+                         [&loader](std::string_view line, std::string_view) { loader.line(line); });
 }
 
 void TMemIniFile::LoadLines(const std::vector<std::string> &lines)
 {
     // Each string is one line, whatever bytes it holds.
     ClearAll();
-    THashedStringList *current = nullptr;
+    Loader loader(*this, false);
     for (const std::string &line : lines)
-        parseLine(line, current);
+        loader.line(line);
 }
 
 void TMemIniFile::SaveLines(std::vector<std::string> &lines) const
 {
     for (int s = 0; s < m_sections.Count(); ++s) {
-        lines.push_back("[" + m_sections.Strings(s) + "]");
+        lines.push_back("[" + std::string(m_sections.Strings(s)) + "]");
         const auto *section = static_cast<const THashedStringList *>(m_sections.Objects(s));
         for (int i = 0; i < section->Count(); ++i)
-            lines.push_back(section->Strings(i));
+            lines.emplace_back(section->Strings(i));
         lines.emplace_back();
     }
 }
@@ -899,6 +1206,7 @@ void TMemIniFile::SaveLines(std::vector<std::string> &lines) const
 void TMemIniFile::ClearAll()
 {
     m_sections.Clear();
+    m_text.reset();
 }
 
 THashedStringList &TMemIniFile::NewSection(const std::string &name)
@@ -924,8 +1232,8 @@ std::string TMemIniFile::ReadText(const std::string &section, const std::string 
     const int index = lines->IndexOfName(key);
     if (index < 0)
         return def;
-    const std::string &line = lines->Strings(index);
-    return line.substr(line.find('=') + 1);
+    const std::string_view line = lines->Strings(index);
+    return std::string(line.substr(line.find('=') + 1));
 }
 
 void TMemIniFile::WriteText(const std::string &section, const std::string &key,
@@ -940,9 +1248,9 @@ void TMemIniFile::WriteText(const std::string &section, const std::string &key,
     line.append(key).append(1, '=').append(value);
     const int index = lines->IndexOfName(key);
     if (index >= 0)
-        lines->Put(index, std::move(line));
+        lines->Put(index, line);
     else
-        lines->Add(std::move(line));
+        lines->Add(line);
 }
 
 void TMemIniFile::ListKeys(const std::string &section, std::vector<std::string> &list)
@@ -953,9 +1261,9 @@ void TMemIniFile::ListKeys(const std::string &section, std::vector<std::string> 
         return;
     list.reserve(size_t(lines->Count()));
     for (int i = 0; i < lines->Count(); ++i) {
-        const std::string &line = lines->Strings(i);
+        const std::string_view line = lines->Strings(i);
         const size_t eq = line.find('=');
-        list.push_back(eq == std::string::npos ? std::string() : line.substr(0, eq));
+        list.emplace_back(eq == std::string_view::npos ? std::string_view() : line.substr(0, eq));
     }
 }
 
@@ -964,7 +1272,7 @@ void TMemIniFile::ListSections(std::vector<std::string> &list)
     list.clear();
     list.reserve(size_t(m_sections.Count()));
     for (int i = 0; i < m_sections.Count(); ++i)
-        list.push_back(m_sections.Strings(i));
+        list.emplace_back(m_sections.Strings(i));
 }
 
 void TMemIniFile::ListLines(const std::string &section, std::vector<std::string> &list)
@@ -975,7 +1283,7 @@ void TMemIniFile::ListLines(const std::string &section, std::vector<std::string>
         return;
     list.reserve(size_t(lines->Count()));
     for (int i = 0; i < lines->Count(); ++i)
-        list.push_back(lines->Strings(i));
+        list.emplace_back(lines->Strings(i));
 }
 
 void TMemIniFile::RemoveSection(const std::string &section)

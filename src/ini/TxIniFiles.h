@@ -4,7 +4,8 @@
 // write it.
 //
 // Syntax. A file is 8-bit text (bytes, no conversion). Lines end at CR LF, a lone CR or a lone LF;
-// a NUL byte ends the text. Every line written gets CR LF. A line is trimmed of all bytes 0..32 at
+// a NUL byte ends the text; a UTF-8 byte-order mark at the start is skipped (and TIniFile keeps
+// it in the file). Every line written gets CR LF. A line is trimmed of all bytes 0..32 at
 // both ends; empty lines and lines starting with ";" are comments. "[" name "]" starts a section
 // (the name trimmed again); "name=value" is a key line (both parts trimmed, split at the first
 // "="); any other line inside a section is a bare line. Lines before the first section header are
@@ -151,16 +152,17 @@ public:
     TStringList &operator=(const TStringList &) = delete;
 
     int Count() const { return int(m_items.size()); }
-    const std::string &Strings(int index) const;
+    // The string's bytes, valid until the string is changed or removed.
+    std::string_view Strings(int index) const;
     TObject *Objects(int index) const;
-    // Name and value parts of a "name=value" string (name: the whole string when there is no "=").
+    // The name part of a "name=value" string (the whole string when there is no "=").
     std::string Names(int index) const;
 
-    int Add(std::string s);
-    int AddObject(std::string s, std::unique_ptr<TObject> object);
-    void Insert(int index, std::string s);
+    int Add(std::string_view s);
+    int AddObject(std::string_view s, std::unique_ptr<TObject> object);
+    void Insert(int index, std::string_view s);
     void Delete(int index);
-    void Put(int index, std::string s);
+    void Put(int index, std::string_view s);
     void Exchange(int index1, int index2);
     // Stable sort by the strings, without regard to case unless case-sensitive.
     void Sort();
@@ -172,8 +174,8 @@ public:
 
     // The index of the string / of the name (text before the first "="), or -1: the first one
     // here, the last one in THashedStringList.
-    virtual int IndexOf(const std::string &s) const;
-    virtual int IndexOfName(const std::string &name) const;
+    virtual int IndexOf(std::string_view s) const;
+    virtual int IndexOfName(std::string_view name) const;
 
 protected:
     // Called after every change of the content.
@@ -182,10 +184,22 @@ protected:
     virtual void Appended() { Changed(); }
 
 private:
+    friend class TMemIniFile;
+    // A string either owns its bytes or, when a loader adds it, points into a text the loader
+    // keeps alive for as long as the string is in the list, which saves a copy of every line.
     struct Item
     {
-        std::string text;
+        const char *data = nullptr;
+        size_t size = 0;
+        std::unique_ptr<char[]> owned;
         std::unique_ptr<TObject> object;
+
+        static Item copyOf(std::string_view s, std::unique_ptr<TObject> object = nullptr);
+        static Item viewOf(std::string_view s)
+        {
+            return Item{s.data(), s.size(), nullptr, nullptr};
+        }
+        std::string_view text() const { return {data, size}; }
     };
     void checkIndex(int index) const;
     std::vector<Item> m_items;
@@ -195,31 +209,49 @@ private:
 // A hash table of 256 buckets mapping strings to integers. Each bucket is a chain; a new item
 // goes to the head of its chain, and a lookup takes the first match from the head, so the item
 // added last wins.
+//
+// Compact() packs every chain in one piece, in chain order, into one block of memory, so that a
+// lookup scans a short run instead of following links; items added later are linked in front of
+// that run. Each item also carries a second, independent hash of its key, so that the scan
+// compares keys only where that hash matches.
 class TStringHash
 {
 public:
     static constexpr int BucketCount = 256;
     TStringHash();
-    void Add(std::string key, int32_t value);
+    ~TStringHash();
+    void Add(std::string_view key, int32_t value);
     // The value of the key (bytes compared exactly), or -1.
     int32_t ValueOf(std::string_view key) const;
     void Clear();
-    void Reserve(int count);
-    // Lays every chain out in one piece in memory, keeping its order, so that walks are cheap.
+    void Reserve(int count, size_t keyBytes = 0);
     void Compact();
+    // The same as Clear(), Add() of each item in order and Compact(), in one pass.
+    void Assign(const std::vector<std::pair<std::string_view, int32_t>> &items);
     // Rotate the 32-bit value left by 2 bits and xor in each byte; the bucket is hash mod 256.
     static uint32_t HashOf(std::string_view key);
 
 private:
-    struct Link
+    // Items added since the last Compact(), linked per bucket (-1 ends a chain; the bucket's
+    // packed run follows).
+    struct Linked
     {
-        uint32_t check; // a second, independent hash of the key: most misses end here
-        int32_t next;   // index of the next item of the chain, -1 at its end
+        uint32_t check;
+        int32_t next;
+        int32_t value;
+        uint32_t keyLength;
+        size_t keyOffset; // into m_linkedKeys
     };
-    std::vector<int32_t> m_heads; // one per bucket, -1 when empty
-    std::vector<Link> m_links;
-    std::vector<std::string> m_keys;
-    std::vector<int32_t> m_values;
+    struct Packed; // the layout of m_packed
+    struct Placed;
+    void pack(const std::vector<Placed> &order, const uint32_t *runs);
+    int32_t findPacked(uint32_t hash, uint32_t check, std::string_view key) const;
+
+    std::vector<Linked> m_linked;
+    std::string m_linkedKeys;
+    std::vector<int32_t> m_heads; // per bucket, empty while nothing is linked
+    std::unique_ptr<uint64_t[]> m_packed;
+    int32_t m_packedCount = 0;
 };
 
 // A string list that finds strings and names through hashes, rebuilt lazily after a change.
@@ -228,8 +260,8 @@ class THashedStringList : public TStringList
 public:
     THashedStringList();
     ~THashedStringList() override;
-    int IndexOf(const std::string &s) const override;
-    int IndexOfName(const std::string &name) const override;
+    int IndexOf(std::string_view s) const override;
+    int IndexOfName(std::string_view name) const override;
 
 protected:
     void Changed() override;
@@ -238,7 +270,9 @@ protected:
 private:
     void rebuildValueHash() const;
     void rebuildNameHash() const;
-    std::string hashKey(std::string_view s) const;
+    void addToHash(TStringHash &hash, std::string_view key, int index) const;
+    template<class F>
+    int withHashKey(std::string_view s, F &&lookup) const;
     mutable std::unique_ptr<TStringHash> m_valueHash;
     mutable std::unique_ptr<TStringHash> m_nameHash;
     mutable bool m_valueHashValid = false;
@@ -257,7 +291,8 @@ public:
 
     std::string ReadText(const std::string &section, const std::string &key,
                          const std::string &def) override;
-    // Raises EIniFileException for a section name holding "]", a key holding "=", or any of them
+    // Raises EIniFileException, writing nothing, for text that would not come back as written:
+    // a section name holding "]", a key holding "=" or starting with ";" or "[", or any of them
     // or the value holding CR, LF or NUL.
     void WriteText(const std::string &section, const std::string &key,
                    const std::string &value) override;
@@ -273,13 +308,17 @@ public:
     void Reload();
     void LoadLines(const std::vector<std::string> &lines);
     void SaveLines(std::vector<std::string> &lines) const;
+    // Reload() reads the file again; when it cannot be read it raises EFileError and the
+    // content stays as it was.
     void ClearAll();
     THashedStringList &NewSection(const std::string &name);
 
 private:
-    void loadText(std::string_view text);
-    void parseLine(std::string_view line, THashedStringList *&current);
+    class Loader;
     THashedStringList *findSection(const std::string &section) const;
+    // The file's bytes as last loaded: the lists point into them instead of copying each line.
+    // Declared before the lists so that it outlives them.
+    std::shared_ptr<const char> m_text;
     THashedStringList m_sections;
 };
 
@@ -291,10 +330,12 @@ public:
 };
 
 // An INI file worked on directly on disk at every call; nothing is kept in memory. Reads never
-// fail (a missing file reads as empty); values are cut to 2047 characters. A refused change
-// raises EIniFileException "Unable to write to <file>" and leaves the file as it was. Every change
+// fail (a missing file reads as empty); values are read trimmed and cut to 2047 characters; a
+// blank section or key reads the default. A refused change raises EIniFileException "Unable to
+// write to <file>" and leaves the file as it was (a refused key removal is ignored). Every change
 // replaces the file atomically and keeps every other byte of it. For duplicate sections and keys
-// the first occurrence is read and changed.
+// the first occurrence is read and changed. Lists hold each name once, however many there are.
+// WriteText refuses what TMemIniFile::WriteText refuses, and a blank section name or key.
 class TIniFile : public TCustomIniFile
 {
 public:
@@ -319,7 +360,8 @@ class TwIniFile : public TIniFile
 public:
     using TIniFile::TIniFile;
     // Writes each line holding "=" as a key (name and value trimmed), in order, in one change of
-    // the file; lines without "=" are skipped.
+    // the file; lines without "=" are skipped. When any line would be refused by WriteText,
+    // nothing is written.
     void WriteLines(const std::string &section, const std::vector<std::string> &lines);
 };
 

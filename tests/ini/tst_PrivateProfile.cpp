@@ -201,6 +201,15 @@ TEST_F(ProfileFixture, TextAfterNulIsKeptAndNewLinesGoBeforeIt)
     EXPECT_EQ(read("t.ini"), "[S]\r\nk=1\r\nn=2\r\n\r\n[T]\r\nx=3\r\n" + tail);
 }
 
+TEST_F(ProfileFixture, ByteOrderMarkKeptAndFirstHeaderSeen)
+{
+    const std::string file = write("t.ini", "\xef\xbb\xbf[S]\r\nk=1\r\n");
+    EXPECT_EQ(GetString(file, "S", "k", "d"), "1");
+    EXPECT_EQ(GetSectionNames(file), std::vector<std::string>{"S"});
+    ASSERT_TRUE(WriteString(file, "S", "k", "2"));
+    EXPECT_EQ(read("t.ini"), "\xef\xbb\xbf[S]\r\nk=2\r\n");
+}
+
 TEST_F(ProfileFixture, InvalidUtf8AndLongLinesKeptByteForByte)
 {
     const std::string odd

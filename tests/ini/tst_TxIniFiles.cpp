@@ -116,6 +116,7 @@ const ParseCase parseCases[] = {
     {"InvalidUtf8Kept", "[Gr\xfc\xdf]\r\nk=\xff\xfe\x80\r\n", "[Gr\xfc\xdf]|k=\xff\xfe\x80|"},
     {"DuplicatesAndOrderKept", "[A]\r\nk=1\r\n[B]\r\n[A]\r\nk=2\r\nk=3\r\n",
      "[A]|k=1||[B]||[A]|k=2|k=3|"},
+    {"ByteOrderMarkSkipped", "\xef\xbb\xbf[Walls]\r\nk=v\r\n", "[Walls]|k=v|"},
     {"TabsAndControlBytesTrimmed", "[S]\r\n\t\x01k\t=\tv\x1f\r\n", "[S]|k=v|"},
 };
 
@@ -683,7 +684,8 @@ TEST_P(TypedValues, BinaryDecodingStopsAtFirstBadPair)
 TEST_P(TypedValues, FileTextRulesHoldForEveryClass)
 {
     auto ini = GetParam().make(
-        write("t.ini", std::string("x=0\r[A]\r\na=1\rb=2\nc = 3 \n\r[B]\nd=4\0\n[C]\ne=5", 40)));
+        write("t.ini",
+              std::string("\xef\xbb\xbfx=0\r[A]\r\na=1\rb=2\nc = 3 \n\r[B]\nd=4\0\n[C]\ne=5", 43)));
     EXPECT_EQ(ini->ReadText("A", "a", "-"), "1");
     EXPECT_EQ(ini->ReadText("A", "b", "-"), "2");
     EXPECT_EQ(ini->ReadText("A", "c", "-"), "3");
@@ -897,6 +899,40 @@ TEST(TStringHash, ManyKeysInLongChainsAllFound)
     for (int i = 0; i < 100000; i += 7)
         ASSERT_EQ(hash.ValueOf("Composite " + std::to_string(i)), i);
     EXPECT_EQ(hash.ValueOf("Composite 100000"), -1);
+}
+
+TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
+{
+    // Duplicate keys throughout; the large table needs 32-bit bucket runs, the small one not.
+    for (const int count : {50, 70000}) {
+        std::vector<std::string> keys;
+        for (int i = 0; i < count; ++i)
+            keys.push_back("Key " + std::to_string(i % (count / 5)));
+        std::vector<std::pair<std::string_view, int32_t>> items;
+        for (int i = 0; i < count; ++i)
+            items.emplace_back(keys[size_t(i)], i);
+        TStringHash assigned, added, compacted;
+        assigned.Assign(items);
+        for (const auto &[key, value] : items) {
+            added.Add(key, value);
+            compacted.Add(key, value);
+        }
+        compacted.Compact();
+        for (int k = 0; k < count / 5; k += 3) {
+            const std::string key = "Key " + std::to_string(k);
+            const int32_t last = count - count / 5 + k;
+            ASSERT_EQ(assigned.ValueOf(key), last) << count << " " << key;
+            ASSERT_EQ(added.ValueOf(key), last) << count << " " << key;
+            ASSERT_EQ(compacted.ValueOf(key), last) << count << " " << key;
+        }
+        EXPECT_EQ(assigned.ValueOf("Key"), -1);
+        // Added after packing: found first; packing again keeps the order.
+        assigned.Add("Key 3", -5);
+        EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
+        assigned.Compact();
+        EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
+        EXPECT_EQ(assigned.ValueOf("Key 6"), count - count / 5 + 6);
+    }
 }
 
 // One change of the list, and what IndexOf("K") / IndexOfName("K") give after it.

@@ -1,0 +1,35 @@
+# Runs at install time: writes strativo.ini beside the installed program. Its "Data files"
+# section tells the start-up merge to bring the install copies of the databases from Install/
+# into the maker's shared data folder, which is found from the program's folder the way the
+# program finds it: the folder up to the first "Quorvane" (in any case) followed by "Quorvane/",
+# else up to the first "7qv" followed by "7qv/", else /opt/Quorvane/; then "Common Files/".
+get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+set(programDir "${prefix}/${STRATIVO_INSTALL_DIR}/")
+if(programDir MATCHES ",")
+    message(FATAL_ERROR "The install folder ${programDir} holds a comma, which strativo.ini "
+                        "cannot express; choose another prefix.")
+endif()
+
+string(TOUPPER "${programDir}" upper)
+string(FIND "${upper}" "QUORVANE" at)
+if(at GREATER_EQUAL 0)
+    string(SUBSTRING "${programDir}" 0 ${at} lead)
+    set(makerDir "${lead}Quorvane/")
+else()
+    string(FIND "${upper}" "7QV" at)
+    if(at GREATER_EQUAL 0)
+        string(SUBSTRING "${programDir}" 0 ${at} lead)
+        set(makerDir "${lead}7qv/")
+    else()
+        set(makerDir "/opt/Quorvane/")
+    endif()
+endif()
+set(sharedDir "${makerDir}Common Files/")
+set(installDir "${programDir}Install/")
+
+set(config "$ENV{DESTDIR}${programDir}strativo.ini")
+message(STATUS "Installing: ${config}")
+file(WRITE "${config}"
+     "[Data files]\n"
+     "materials.dat=${sharedDir},${installDir}\n"
+     "composition.dat=${sharedDir},${installDir}\n")

@@ -1,0 +1,365 @@
+#include "TxMergeINI.h"
+
+#include "TxIniFiles.h"
+#include "TxInstallDataConfirm.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <iostream>
+
+namespace {
+
+const char *const DataFilesSection = "Data files";
+
+bool isBlank(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+std::string trimmed(const std::string &s)
+{
+    size_t begin = 0;
+    size_t end = s.size();
+    while (begin < end && isBlank(s[begin]))
+        ++begin;
+    while (end > begin && isBlank(s[end - 1]))
+        --end;
+    return s.substr(begin, end - begin);
+}
+
+char asciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Values compare without regard to the case of ASCII letters only.
+bool sameAsciiText(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (asciiUpper(a[i]) != asciiUpper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Section and key names compare as the INI files compare them: ASCII letters and the Latin-1
+// letters of UTF-8 text (two bytes, lead byte C3) without regard to case. Folding the same way
+// matters: a name that counted as new here but as existing there would overwrite user data.
+std::string foldName(const std::string &s)
+{
+    std::string out = s;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if (byte >= 'a' && byte <= 'z') {
+            out[i] = char(byte - 'a' + 'A');
+        } else if (byte == 0xC3 && i + 1 < out.size()) {
+            const auto next = static_cast<unsigned char>(out[i + 1]);
+            // U+00E0..U+00FE but the division sign U+00F7 fold to U+00C0..U+00DE.
+            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
+                out[i + 1] = char(next - 0x20);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool containsName(const std::vector<std::string> &names, const std::string &name)
+{
+    const std::string folded = foldName(name);
+    for (const std::string &candidate : names) {
+        if (foldName(candidate) == folded)
+            return true;
+    }
+    return false;
+}
+
+QString qPath(const std::string &path)
+{
+    return QString::fromStdString(path);
+}
+
+bool fileExists(const std::string &path)
+{
+    return !path.empty() && QFileInfo(qPath(path)).isFile();
+}
+
+// Both paths name one existing file (also through links or "..").
+bool sameFile(const std::string &a, const std::string &b)
+{
+    const QString canonical = QFileInfo(qPath(a)).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(qPath(b)).canonicalFilePath();
+}
+
+void report(const std::string &message)
+{
+    std::cerr << "strativo: install-data merge: " << message << std::endl;
+}
+
+// Copies a file so that the target is either the complete copy or what it was before: the copy
+// is written to a temporary file beside the target, renamed into place and read back to check
+// it. The last-write time goes with the copy. Creates the target's folder when missing. Returns
+// an empty text on success, else what went wrong.
+std::string copyFileWhole(const std::string &source, const std::string &target)
+{
+    QFile in(qPath(source));
+    if (!in.open(QIODevice::ReadOnly))
+        return "cannot read " + source + ": " + in.errorString().toStdString();
+    const QByteArray bytes = in.readAll();
+    const QDateTime written = in.fileTime(QFileDevice::FileModificationTime);
+    in.close();
+
+    const QFileInfo targetInfo(qPath(target));
+    if (!QDir().mkpath(targetInfo.absolutePath()))
+        return "cannot create the folder of " + target;
+    QSaveFile out(qPath(target));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return "cannot write " + target + ": " + out.errorString().toStdString();
+
+    QFile check(qPath(target));
+    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
+        return "the copy " + target + " does not match " + source;
+    // The time only matters for the equal-time test at a later start; a copy without it is
+    // still a good copy.
+    check.setFileTime(written, QFileDevice::FileModificationTime);
+    return {};
+}
+
+// Deletes an install copy; a failed deletion is ignored: the file is then simply offered again
+// at the next start.
+void deleteFile(const std::string &path)
+{
+    QFile::remove(qPath(path));
+}
+
+} // namespace
+
+std::vector<std::string> SplitDataFileFields(const std::string &value)
+{
+    std::vector<std::string> fields;
+    const std::string text = trimmed(value);
+    size_t pos = 0;
+    for (;;) {
+        const size_t comma = text.find(',', pos);
+        if (comma == std::string::npos)
+            break;
+        fields.push_back(text.substr(pos, comma - pos));
+        pos = comma + 1;
+        while (pos < text.size() && isBlank(text[pos]))
+            ++pos;
+    }
+    std::string last = trimmed(text.substr(pos));
+    if (!last.empty())
+        fields.push_back(std::move(last));
+    return fields;
+}
+
+std::string ChangeFileExt(const std::string &path, const std::string &ext)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart)
+        return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::int64_t FileWriteStamp(const std::string &path)
+{
+    const QFileInfo info(qPath(path));
+    if (!info.exists())
+        return -1;
+    const QDateTime local = info.lastModified().toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    // The packed stamp of the original file system: date, hours, minutes and seconds halved.
+    std::int64_t stamp = date.year();
+    stamp = stamp * 16 + date.month();
+    stamp = stamp * 32 + date.day();
+    stamp = stamp * 32 + time.hour();
+    stamp = stamp * 64 + time.minute();
+    stamp = stamp * 32 + time.second() / 2;
+    return stamp;
+}
+
+TIniFileMerger::TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer)
+    : m_configFile(std::move(configFile)), m_makeConfirmer(std::move(makeConfirmer))
+{
+    if (!m_makeConfirmer)
+        m_makeConfirmer = [] { return std::make_unique<TConfirmChangeDlg>(); };
+}
+
+TIniFileMerger::~TIniFileMerger() = default;
+
+void TIniFileMerger::ReadDataFiles()
+{
+    {
+        TPowerIniFile config(m_configFile);
+        std::vector<std::string> keys;
+        config.ListKeys(DataFilesSection, keys);
+        for (const std::string &key : keys) {
+            const std::string value = config.ReadText(DataFilesSection, key, "");
+            const std::vector<std::string> fields = SplitDataFileFields(value);
+            if (fields.size() < 2) {
+                // Without both folders there is nothing to merge from or into.
+                report("entry \"" + key + "=" + value + "\" of [" + DataFilesSection + "] in "
+                       + m_configFile + " names no install folder; skipped");
+                continue;
+            }
+            m_userPaths.push_back(fields[0] + key);
+            m_installPaths.push_back(fields[1] + key);
+            m_thirdFields.push_back(fields.size() > 2 ? fields[2] : std::string());
+        }
+    }
+
+    for (const std::string &userPath : m_userPaths) {
+        if (!fileExists(userPath))
+            continue;
+        const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
+        if (!error.empty())
+            report("backup failed: " + error);
+    }
+}
+
+void TIniFileMerger::MergeDataFiles()
+{
+    for (size_t i = m_userPaths.size(); i-- > 0;) {
+        const std::string &userPath = m_userPaths[i];
+        const std::string &installPath = m_installPaths[i];
+        if (!fileExists(installPath))
+            continue;
+        if (sameFile(userPath, installPath)) {
+            // Its times are equal, so it would be deleted as a spent install copy.
+            report(userPath + " is listed as its own install copy; left alone");
+            continue;
+        }
+        if (!fileExists(userPath)) {
+            const std::string error = copyFileWhole(installPath, userPath);
+            if (error.empty())
+                deleteFile(installPath);
+            else
+                report("install copy kept: " + error);
+        } else if (FileWriteStamp(userPath) == FileWriteStamp(installPath)) {
+            deleteFile(installPath);
+        } else {
+            MergeFile(userPath, installPath, m_thirdFields[i]);
+        }
+    }
+}
+
+void TIniFileMerger::MergeFile(const std::string &userPath, const std::string &installPath,
+                               const std::string & /*thirdField*/)
+{
+    // Whatever way this ends, the file objects and the dialog go with it.
+    struct FileInHand
+    {
+        TIniFileMerger &merger;
+        ~FileInHand()
+        {
+            merger.m_dialog.reset();
+            merger.m_installIni.reset();
+            merger.m_userIni.reset();
+        }
+    } fileInHand{*this};
+
+    m_userPath = userPath;
+    m_userIni = std::make_unique<TwIniFile>(userPath);
+    m_installIni = std::make_unique<TwIniFile>(installPath);
+    std::vector<std::string> userSections;
+    std::vector<std::string> installSections;
+    m_userIni->ListSections(userSections);
+    m_installIni->ListSections(installSections);
+    m_later = false;
+    m_acceptAll = false;
+    m_dialog.reset();
+
+    std::vector<std::string> lines;
+    std::vector<std::string> userKeys;
+    std::vector<std::string> installKeys;
+    for (const std::string &section : installSections) {
+        if (m_later)
+            break;
+        if (!containsName(userSections, section)) {
+            m_installIni->ListLines(section, lines);
+            m_userIni->WriteLines(section, lines);
+            continue;
+        }
+        m_userIni->ListKeys(section, userKeys);
+        m_installIni->ListKeys(section, installKeys);
+        bool differs = false;
+        for (const std::string &key : installKeys) {
+            const std::string installValue = m_installIni->ReadText(section, key, "");
+            if (!containsName(userKeys, key)
+                || !sameAsciiText(m_userIni->ReadText(section, key, ""), installValue)) {
+                differs = true;
+                break;
+            }
+        }
+        if (differs)
+            ConfirmSection(section);
+    }
+
+    m_userIni->Flush();
+    m_userIni.reset();
+    m_installIni.reset();
+    if (!m_later)
+        deleteFile(installPath);
+}
+
+void TIniFileMerger::ConfirmSection(const std::string &section)
+{
+    if (!m_dialog)
+        m_dialog = m_makeConfirmer();
+    if (m_acceptAll) {
+        ReplaceSection(section);
+        return;
+    }
+
+    const std::string header = "[" + section + "]";
+    std::vector<std::string> lines;
+    std::vector<std::string> userLines{header};
+    m_userIni->ListLines(section, lines);
+    userLines.insert(userLines.end(), lines.begin(), lines.end());
+    std::vector<std::string> installLines{header};
+    m_installIni->ListLines(section, lines);
+    installLines.insert(installLines.end(), lines.begin(), lines.end());
+    const std::string caption
+        = "Install notice: " + QFileInfo(qPath(m_userPath)).fileName().toStdString();
+
+    switch (m_dialog->Confirm(caption, userLines, installLines)) {
+    case TMergeChoice::mcUseInstall:
+        ReplaceSection(section);
+        break;
+    case TMergeChoice::mcDecideLater:
+        m_later = true;
+        break;
+    case TMergeChoice::mcAcceptAll:
+        ReplaceSection(section);
+        m_acceptAll = true;
+        break;
+    case TMergeChoice::mcKeepUser:
+        break;
+    }
+}
+
+void TIniFileMerger::ReplaceSection(const std::string &section)
+{
+    // The install lines are read first, so that nothing fails between removing the user's
+    // section and writing its replacement but the write itself.
+    std::vector<std::string> lines;
+    m_installIni->ListLines(section, lines);
+    m_userIni->RemoveSection(section);
+    m_userIni->WriteLines(section, lines);
+}
+
+void RunInstallDataMerge(const std::string &programFile)
+{
+    TIniFileMerger merger(ChangeFileExt(programFile, ".ini"));
+    merger.ReadDataFiles();
+    merger.MergeDataFiles();
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TwIniFile;
+
+// The user's answer about one section whose install version differs from the user's.
+enum class TMergeChoice : std::uint8_t {
+    mcKeepUser = 0,    // keep the user's section as it is
+    mcUseInstall = 1,  // replace the user's section by the install section
+    mcDecideLater = 2, // stop here; the file is offered again at the next start
+    mcAcceptAll = 3,   // replace this and every later differing section of the file
+};
+
+// Asks the user about one differing section. The real one is the install notice dialog; one
+// confirmer serves one file and remembers its last answer between sections.
+class TSectionConfirmer
+{
+public:
+    virtual ~TSectionConfirmer() = default;
+
+    // caption is "Install notice: " and the user file's name; each list of lines starts with
+    // the "[section]" header.
+    virtual TMergeChoice Confirm(const std::string &caption,
+                                 const std::vector<std::string> &userLines,
+                                 const std::vector<std::string> &installLines)
+        = 0;
+};
+
+// Makes the confirmer of one file, when the file first needs one.
+using TConfirmerFactory = std::function<std::unique_ptr<TSectionConfirmer>()>;
+
+// Brings the install copies of the data files into the user's copies: new sections are added
+// silently, differing sections are put to the user, and a backup of every user file is made
+// first. Driven by the "Data files" section of the program's configuration file.
+class TIniFileMerger
+{
+public:
+    // configFile is the configuration file to read; without a factory the install notice
+    // dialog is asked.
+    explicit TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer = {});
+    ~TIniFileMerger();
+    TIniFileMerger(const TIniFileMerger &) = delete;
+    TIniFileMerger &operator=(const TIniFileMerger &) = delete;
+
+    // Reads the data file list and backs up every existing user file to its ".bak".
+    void ReadDataFiles();
+    // Merges the listed files, the last listed first.
+    void MergeDataFiles();
+    // Merges one install copy into one user copy; thirdField is accepted and ignored.
+    void MergeFile(const std::string &userPath, const std::string &installPath,
+                   const std::string &thirdField = {});
+
+    const std::vector<std::string> &UserPaths() const { return m_userPaths; }
+    const std::vector<std::string> &InstallPaths() const { return m_installPaths; }
+    const std::vector<std::string> &ThirdFields() const { return m_thirdFields; }
+
+private:
+    void ConfirmSection(const std::string &section);
+    void ReplaceSection(const std::string &section);
+
+    std::string m_configFile;
+    TConfirmerFactory m_makeConfirmer;
+    std::vector<std::string> m_userPaths;
+    std::vector<std::string> m_installPaths;
+    std::vector<std::string> m_thirdFields;
+
+    // The file in hand during MergeFile.
+    std::string m_userPath;
+    std::unique_ptr<TwIniFile> m_userIni;
+    std::unique_ptr<TwIniFile> m_installIni;
+    std::unique_ptr<TSectionConfirmer> m_dialog;
+    bool m_later = false;
+    bool m_acceptAll = false;
+};
+
+// Splits a "Data files" value into its fields: the value is trimmed, blanks after each comma
+// are dropped, blanks before a comma stay, and an empty last field is not a field.
+std::vector<std::string> SplitDataFileFields(const std::string &value);
+
+// The path with the extension of its file name replaced by ext (which includes the dot).
+std::string ChangeFileExt(const std::string &path, const std::string &ext);
+
+// The last-write time of a file in local time at the 2-second resolution of the file system
+// the data files come from; -1 for a missing file. Two files count as written at the same time
+// when these are equal.
+std::int64_t FileWriteStamp(const std::string &path);
+
+// The start-up step: reads the configuration file beside the program (the program file's path
+// with the extension ".ini") and runs the merge. Needs the application object when a section
+// differs, for the dialog; a refused write to a user file propagates as EIniFileException.
+void RunInstallDataMerge(const std::string &programFile);
