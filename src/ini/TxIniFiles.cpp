@@ -788,6 +788,9 @@ int32_t TStringHash::find(std::string_view key, Match &&match) const
         return -1;
     const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     const Packed::Slot *slots = packed.slots();
+    // In a small table all slots share a cache line or two: fetch them while the run is read.
+    if (m_packedCount <= 16)
+        __builtin_prefetch(slots);
     uint32_t i = packed.runStart(bucket);
     const uint32_t end = packed.runStart(bucket + 1);
     auto matches
@@ -1102,6 +1105,10 @@ int THashedStringList::IndexOf(std::string_view s) const
             key,
             [](const void *c, int32_t index) {
                 const auto &cand = *static_cast<const Candidate *>(c);
+                // Whoever finds a string by its text usually goes on to its object: fetch it
+                // while the text is compared.
+                if (const TObject *object = cand.list->Objects(index))
+                    __builtin_prefetch(object);
                 return cand.sameText(cand.list->Strings(index));
             },
             &candidate);
