@@ -678,22 +678,47 @@ inline void hashBoth(std::string_view key, uint32_t &hash, uint32_t &check)
 
 } // namespace
 
+// Items added since the last Compact(): chain heads per bucket and links (-1 ends a chain; the
+// bucket's packed run follows).
+struct TStringHash::Linked
+{
+    struct Item
+    {
+        uint32_t check;
+        int32_t next;
+        int32_t value;
+        uint32_t keyLength;
+        size_t keyOffset; // into keys
+    };
+    std::vector<int32_t> heads = std::vector<int32_t>(BucketCount, -1);
+    std::vector<Item> items;
+    std::string keys;
+    std::string_view keyOf(const Item &item) const
+    {
+        return {keys.data() + item.keyOffset, item.keyLength};
+    }
+};
+
 // The packed block: the bucket runs as 257 offsets (16-bit when there are fewer than 65536
-// items, else 32-bit), then per item a slot {check, offset of its record}, then the records
-// {value, key length, key bytes}, each aligned to 4 bytes. A hit reads one slot run and one record.
+// items, else 32-bit); per item a slot {check, value}, scanned by lookups; per item the offset
+// of its key record; the key records {length, bytes}, each aligned to 4 bytes.
 struct TStringHash::Packed
 {
     struct Slot
     {
         uint32_t check;
-        uint32_t record; // byte offset from the start of the block
+        int32_t value;
     };
     static bool narrow(size_t count) { return count < 65536; }
     static size_t runsBytes(size_t count)
     {
         return ((BucketCount + 1) * (narrow(count) ? 2 : 4) + 7) & ~size_t(7);
     }
-    static size_t recordBytes(size_t keyLength) { return 8 + ((keyLength + 3) & ~size_t(3)); }
+    static size_t recordBytes(size_t keyLength) { return 4 + ((keyLength + 3) & ~size_t(3)); }
+    static size_t recordsAt(size_t count)
+    {
+        return runsBytes(count) + count * sizeof(Slot) + ((count * 4 + 7) & ~size_t(7));
+    }
 
     const char *base;
     size_t count;
@@ -703,23 +728,22 @@ struct TStringHash::Packed
                              : reinterpret_cast<const uint32_t *>(base)[bucket];
     }
     const Slot *slots() const { return reinterpret_cast<const Slot *>(base + runsBytes(count)); }
-    int32_t value(uint32_t record) const
+    std::string_view key(size_t item) const
     {
-        int32_t v;
-        std::memcpy(&v, base + record, 4);
-        return v;
-    }
-    std::string_view key(uint32_t record) const
-    {
-        uint32_t length;
-        std::memcpy(&length, base + record + 4, 4);
-        return {base + record + 8, length};
+        uint32_t record, length;
+        std::memcpy(&record, base + runsBytes(count) + count * sizeof(Slot) + item * 4, 4);
+        std::memcpy(&length, base + record, 4);
+        return {base + record + 4, length};
     }
 };
 
 TStringHash::TStringHash() = default;
 
 TStringHash::~TStringHash() = default;
+
+TStringHash::TStringHash(TStringHash &&) noexcept = default;
+
+TStringHash &TStringHash::operator=(TStringHash &&) noexcept = default;
 
 uint32_t TStringHash::HashOf(std::string_view key)
 {
@@ -733,23 +757,44 @@ void TStringHash::Add(std::string_view key, int32_t value)
 {
     uint32_t hash, check;
     hashBoth(key, hash, check);
-    if (m_heads.empty())
-        m_heads.assign(BucketCount, -1);
+    if (!m_linked)
+        m_linked = std::make_unique<Linked>();
+    Linked &l = *m_linked;
     const size_t bucket = hash % BucketCount;
-    m_linked.push_back(
-        Linked{check, m_heads[bucket], value, uint32_t(key.size()), m_linkedKeys.size()});
-    m_heads[bucket] = int32_t(m_linked.size() - 1);
-    m_linkedKeys.append(key);
+    l.items.push_back(
+        Linked::Item{check, l.heads[bucket], value, uint32_t(key.size()), l.keys.size()});
+    l.heads[bucket] = int32_t(l.items.size() - 1);
+    l.keys.append(key);
 }
 
-int32_t TStringHash::findPacked(uint32_t hash, uint32_t check, std::string_view key) const
+// Walks the key's chain: the linked items from the head, then the bucket's packed run. `match`
+// is called as match(value, storedKey) for items whose check hash matches, where storedKey()
+// gives the item's key.
+template<class Match>
+int32_t TStringHash::find(std::string_view key, Match &&match) const
 {
-    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
+    uint32_t hash, check;
+    hashBoth(key, hash, check);
     const size_t bucket = hash % BucketCount;
+    if (m_linked) {
+        const Linked &l = *m_linked;
+        for (int32_t i = l.heads[bucket]; i >= 0; i = l.items[size_t(i)].next) {
+            const Linked::Item &item = l.items[size_t(i)];
+            if (item.check == check && match(item.value, [&] { return l.keyOf(item); }))
+                return item.value;
+        }
+    }
+    if (m_packedCount == 0)
+        return -1;
+    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     const Packed::Slot *slots = packed.slots();
+    // In a small table all slots share a cache line or two: fetch them while the run is read.
+    if (m_packedCount <= 16)
+        __builtin_prefetch(slots);
     uint32_t i = packed.runStart(bucket);
     const uint32_t end = packed.runStart(bucket + 1);
-    auto matches = [&](uint32_t at) { return packed.key(slots[at].record) == key; };
+    auto matches
+        = [&](uint32_t at) { return match(slots[at].value, [&] { return packed.key(at); }); };
 #if defined(__SSE2__)
     // Two slots per 16 bytes, checks in lanes 0 and 2; the lower slot is nearer the chain's head.
     const __m128i needle = _mm_set1_epi32(int(check));
@@ -761,50 +806,45 @@ int32_t TStringHash::findPacked(uint32_t hash, uint32_t check, std::string_view 
         const unsigned hi = unsigned(_mm_movemask_ps(
                                 _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(p + 1), needle))))
                             & 5u;
-        unsigned mask = lo | hi << 4; // bit 0, 2, 4, 6 for slots i .. i + 3
+        unsigned mask = lo | hi << 4; // bits 0, 2, 4, 6 for slots i .. i + 3
         while (mask) {
             const uint32_t at = i + uint32_t(__builtin_ctz(mask)) / 2;
             if (matches(at))
-                return packed.value(slots[at].record);
+                return slots[at].value;
             mask &= mask - 1;
         }
     }
 #endif
     for (; i < end; ++i) {
         if (slots[i].check == check && matches(i))
-            return packed.value(slots[i].record);
+            return slots[i].value;
     }
     return -1;
 }
 
 int32_t TStringHash::ValueOf(std::string_view key) const
 {
-    uint32_t hash, check;
-    hashBoth(key, hash, check);
-    if (!m_heads.empty()) {
-        for (int32_t i = m_heads[hash % BucketCount]; i >= 0; i = m_linked[size_t(i)].next) {
-            const Linked &l = m_linked[size_t(i)];
-            if (l.check == check
-                && std::string_view(m_linkedKeys.data() + l.keyOffset, l.keyLength) == key)
-                return l.value;
-        }
-    }
-    return m_packedCount > 0 ? findPacked(hash, check, key) : -1;
+    return find(key, [&](int32_t, auto storedKey) { return storedKey() == key; });
+}
+
+int32_t TStringHash::ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context) const
+{
+    return find(key, [&](int32_t value, auto) { return isKeyOf(context, value); });
 }
 
 void TStringHash::Clear()
 {
-    m_linked.clear();
-    m_linkedKeys.clear();
-    m_heads.clear();
+    m_linked.reset();
     m_packed.reset();
     m_packedCount = 0;
 }
 
 void TStringHash::Reserve(int count, size_t keyBytes)
 {
-    m_linked.reserve(size_t(std::max(count, 0)));
-    m_linkedKeys.reserve(keyBytes);
+    if (!m_linked)
+        m_linked = std::make_unique<Linked>();
+    m_linked->items.reserve(size_t(std::max(count, 0)));
+    m_linked->keys.reserve(keyBytes);
 }
 
 // One item of a packed block, in its final place.
@@ -818,14 +858,12 @@ struct TStringHash::Placed
 void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
 {
     const size_t count = order.size();
-    size_t bytes = 0;
+    size_t bytes = Packed::recordsAt(count);
     for (const Placed &p : order)
         bytes += Packed::recordBytes(p.key.size());
-    const size_t slotsAt = Packed::runsBytes(count);
-    size_t record = slotsAt + count * sizeof(Packed::Slot);
-    if (record + bytes > UINT32_MAX)
+    if (bytes > UINT32_MAX)
         throw std::length_error("TStringHash: keys too large");
-    auto block = std::make_unique<uint64_t[]>((record + bytes + 7) / 8);
+    auto block = std::make_unique<uint64_t[]>((bytes + 7) / 8);
     char *base = reinterpret_cast<char *>(block.get());
     for (size_t b = 0; b <= BucketCount; ++b) {
         if (Packed::narrow(count)) {
@@ -835,15 +873,18 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
             std::memcpy(base + b * 4, &runs[b], 4);
         }
     }
-    auto *slots = reinterpret_cast<Packed::Slot *>(base + slotsAt);
+    auto *slots = reinterpret_cast<Packed::Slot *>(base + Packed::runsBytes(count));
+    char *offsets = base + Packed::runsBytes(count) + count * sizeof(Packed::Slot);
+    size_t record = Packed::recordsAt(count);
     for (size_t n = 0; n < count; ++n) {
         const Placed &p = order[n];
-        slots[n] = Packed::Slot{p.check, uint32_t(record)};
+        slots[n] = Packed::Slot{p.check, p.value};
+        const auto at = uint32_t(record);
         const auto length = uint32_t(p.key.size());
-        std::memcpy(base + record, &p.value, 4);
-        std::memcpy(base + record + 4, &length, 4);
+        std::memcpy(offsets + n * 4, &at, 4);
+        std::memcpy(base + record, &length, 4);
         if (length)
-            std::memcpy(base + record + 8, p.key.data(), length);
+            std::memcpy(base + record + 4, p.key.data(), length);
         record += Packed::recordBytes(length);
     }
     m_packed = std::move(block);
@@ -852,34 +893,29 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
 
 void TStringHash::Compact()
 {
-    if (m_linked.empty())
+    if (!m_linked)
         return;
+    const Linked &l = *m_linked;
     const Packed old{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     // Per bucket: the linked items from the head, then the bucket's old run.
     std::vector<Placed> order;
-    order.reserve(m_linked.size() + size_t(m_packedCount));
+    order.reserve(l.items.size() + size_t(m_packedCount));
     std::vector<uint32_t> runs(BucketCount + 1, 0);
     for (size_t b = 0; b < BucketCount; ++b) {
         runs[b] = uint32_t(order.size());
-        for (int32_t i = m_heads[b]; i >= 0; i = m_linked[size_t(i)].next) {
-            const Linked &l = m_linked[size_t(i)];
-            order.push_back(
-                Placed{l.check, l.value,
-                       std::string_view(m_linkedKeys.data() + l.keyOffset, l.keyLength)});
+        for (int32_t i = l.heads[b]; i >= 0; i = l.items[size_t(i)].next) {
+            const Linked::Item &item = l.items[size_t(i)];
+            order.push_back(Placed{item.check, item.value, l.keyOf(item)});
         }
         if (m_packedCount > 0) {
-            for (uint32_t i = old.runStart(b); i < old.runStart(b + 1); ++i) {
-                const Packed::Slot &s = old.slots()[i];
-                order.push_back(Placed{s.check, old.value(s.record), old.key(s.record)});
-            }
+            for (uint32_t i = old.runStart(b); i < old.runStart(b + 1); ++i)
+                order.push_back(Placed{old.slots()[i].check, old.slots()[i].value, old.key(i)});
         }
     }
     runs[BucketCount] = uint32_t(order.size());
     auto keepOld = std::move(m_packed); // `order` points into it until packed
     pack(order, runs.data());
-    std::vector<Linked>().swap(m_linked);
-    std::string().swap(m_linkedKeys);
-    std::vector<int32_t>().swap(m_heads);
+    m_linked.reset();
 }
 
 namespace {
@@ -1017,7 +1053,7 @@ HashKeys &hashKeys()
 void THashedStringList::rebuildValueHash() const
 {
     if (!m_valueHash)
-        m_valueHash = std::make_unique<TStringHash>();
+        m_valueHash.emplace();
     HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i)
         keys.add(Strings(i), CaseSensitive(), i);
@@ -1029,7 +1065,7 @@ void THashedStringList::rebuildValueHash() const
 void THashedStringList::rebuildNameHash() const
 {
     if (!m_nameHash)
-        m_nameHash = std::make_unique<TStringHash>();
+        m_nameHash.emplace();
     HashKeys &keys = hashKeys();
     for (int i = 0; i < Count(); ++i) {
         const std::string_view s = Strings(i);
@@ -1042,18 +1078,58 @@ void THashedStringList::rebuildNameHash() const
     m_nameHashValid = true;
 }
 
+namespace {
+
+// What a hash lookup of a list checks a candidate against: the searched text.
+struct Candidate
+{
+    const TStringList *list;
+    std::string_view text;
+    bool sameText(std::string_view stored) const
+    {
+        return list->CaseSensitive() ? stored == text : IniText::equalsIgnoreCase(stored, text);
+    }
+};
+
+} // namespace
+
+// The hash finds candidates by the key's hashes; the list's own string confirms them, which the
+// caller reads next anyway, instead of the hash's copy of the key.
 int THashedStringList::IndexOf(std::string_view s) const
 {
     if (!m_valueHashValid)
         rebuildValueHash();
-    return withHashKey(s, [this](std::string_view key) { return m_valueHash->ValueOf(key); });
+    const Candidate candidate{this, s};
+    return withHashKey(s, [&](std::string_view key) {
+        return m_valueHash->ValueWhere(
+            key,
+            [](const void *c, int32_t index) {
+                const auto &cand = *static_cast<const Candidate *>(c);
+                // Whoever finds a string by its text usually goes on to its object: fetch it
+                // while the text is compared.
+                if (const TObject *object = cand.list->Objects(index))
+                    __builtin_prefetch(object);
+                return cand.sameText(cand.list->Strings(index));
+            },
+            &candidate);
+    });
 }
 
 int THashedStringList::IndexOfName(std::string_view name) const
 {
     if (!m_nameHashValid)
         rebuildNameHash();
-    return withHashKey(name, [this](std::string_view key) { return m_nameHash->ValueOf(key); });
+    const Candidate candidate{this, name};
+    return withHashKey(name, [&](std::string_view key) {
+        return m_nameHash->ValueWhere(
+            key,
+            [](const void *c, int32_t index) {
+                const auto &cand = *static_cast<const Candidate *>(c);
+                const std::string_view line = cand.list->Strings(index);
+                return cand.sameText(line.substr(0, line.find('=')));
+            },
+            &candidate);
+    });
 }
 
 void THashedStringList::Changed()

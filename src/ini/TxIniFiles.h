@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -220,9 +221,17 @@ public:
     static constexpr int BucketCount = 256;
     TStringHash();
     ~TStringHash();
+    TStringHash(TStringHash &&) noexcept;
+    TStringHash &operator=(TStringHash &&) noexcept;
+
     void Add(std::string_view key, int32_t value);
     // The value of the key (bytes compared exactly), or -1.
     int32_t ValueOf(std::string_view key) const;
+    // The same for an owner that can tell more cheaply than the stored copy whether the item of
+    // a value has the key: walks the key's chain from its head and returns the first value whose
+    // item has the key's hashes and for which isKeyOf(context, value) holds, or -1.
+    using KeyTest = bool (*)(const void *context, int32_t value);
+    int32_t ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context) const;
     void Clear();
     void Reserve(int count, size_t keyBytes = 0);
     void Compact();
@@ -232,24 +241,14 @@ public:
     static uint32_t HashOf(std::string_view key);
 
 private:
-    // Items added since the last Compact(), linked per bucket (-1 ends a chain; the bucket's
-    // packed run follows).
-    struct Linked
-    {
-        uint32_t check;
-        int32_t next;
-        int32_t value;
-        uint32_t keyLength;
-        size_t keyOffset; // into m_linkedKeys
-    };
+    struct Linked; // items added since the last Compact(), linked per bucket
     struct Packed; // the layout of m_packed
     struct Placed;
     void pack(const std::vector<Placed> &order, const uint32_t *runs);
-    int32_t findPacked(uint32_t hash, uint32_t check, std::string_view key) const;
+    template<class Match>
+    int32_t find(std::string_view key, Match &&match) const;
 
-    std::vector<Linked> m_linked;
-    std::string m_linkedKeys;
-    std::vector<int32_t> m_heads; // per bucket, empty while nothing is linked
+    std::unique_ptr<Linked> m_linked;
     std::unique_ptr<uint64_t[]> m_packed;
     int32_t m_packedCount = 0;
 };
@@ -273,8 +272,9 @@ private:
     void addToHash(TStringHash &hash, std::string_view key, int index) const;
     template<class F>
     int withHashKey(std::string_view s, F &&lookup) const;
-    mutable std::unique_ptr<TStringHash> m_valueHash;
-    mutable std::unique_ptr<TStringHash> m_nameHash;
+    // Created at the first lookup; held in the list itself to save a step from list to table.
+    mutable std::optional<TStringHash> m_valueHash;
+    mutable std::optional<TStringHash> m_nameHash;
     mutable bool m_valueHashValid = false;
     mutable bool m_nameHashValid = false;
 };
