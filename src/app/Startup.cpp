@@ -53,6 +53,8 @@ void RunUnitInitialisation(const TStartupSteps &steps)
 int RunProgram(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    // Before the merge, whose notice dialog is the first window that may appear.
+    MapDesignFonts();
 
     try {
         RunUnitInitialisation(ProgramStartupSteps());
@@ -64,7 +66,6 @@ int RunProgram(int argc, char **argv)
     }
 
     QApplication::setApplicationName(QStringLiteral("Strativo"));
-    MapDesignFonts();
 
     // The long-lived windows, in their fixed order: the main window first; the composite
     // designer, the section picker and the INI text editor follow it here as they join.

@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include "TempFolderTest.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -43,51 +44,8 @@ std::string replaced(const std::string &from, const std::string &to)
     return s.replace(at, from.size(), to);
 }
 
-class ProfileFixture : public ::testing::Test
-{
-protected:
-    std::string path(const std::string &name) const
-    {
-        return m_dir.filePath(QString::fromStdString(name)).toStdString();
-    }
-    std::string write(const std::string &name, const std::string &bytes) const
-    {
-        TestSupport::writeFile(QString::fromStdString(path(name)), bytes);
-        return path(name);
-    }
-    std::string read(const std::string &name) const
-    {
-        return TestSupport::readFile(QString::fromStdString(path(name)));
-    }
-    QStringList entries() const
-    {
-        return QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-    QTemporaryDir m_dir;
-};
-
-// Makes file writes beyond `bytes` fail (EFBIG); permissions refuse nothing to root, this does.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_saved{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using ProfileFixture = TestSupport::TempFolderTest;
+using TestSupport::FileSizeLimit;
 
 struct EditCase
 {
