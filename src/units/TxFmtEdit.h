@@ -6,8 +6,8 @@
 // the user leaves the field or presses Enter, and can be tied to a clickable units label that
 // opens the units picker.
 
-#include "TxConv.h"
 #include "NumberText.h"
+#include "TxConv.h"
 
 #include <QLabel>
 #include <QLineEdit>
