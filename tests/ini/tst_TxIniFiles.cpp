@@ -858,8 +858,8 @@ TEST(TStringHash, ManyKeysInLongChainsAllFound)
 TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
 {
     // Duplicate keys throughout; the large table needs 32-bit bucket runs, the middle one 16-bit
-    // runs, the small one none.
-    for (const int count : {20, 50, 70000}) {
+    // runs, the small ones none, and the smallest keeps its slots in itself.
+    for (const int count : {10, 20, 50, 70000}) {
         std::vector<std::string> keys;
         for (int i = 0; i < count; ++i)
             keys.push_back("Key " + std::to_string(i % (count / 5)));
@@ -886,7 +886,17 @@ TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
         EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
         assigned.Compact();
         EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
-        EXPECT_EQ(assigned.ValueOf("Key 2"), count - count / 5 + 2);
+        EXPECT_EQ(assigned.ValueOf("Key 1"), count - count / 5 + 1);
+        // Grown past the small sizes by adding and packing again: every key keeps its last value.
+        for (int i = 0; i < 40; ++i)
+            assigned.Add("Extra " + std::to_string(i), 1000000 + i);
+        assigned.Compact();
+        for (int k = 0; k < count / 5; ++k) {
+            const std::string key = "Key " + std::to_string(k);
+            ASSERT_EQ(assigned.ValueOf(key), k == 3 ? -5 : count - count / 5 + k) << count << key;
+        }
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(assigned.ValueOf("Extra " + std::to_string(i)), 1000000 + i) << count;
     }
 }
 
