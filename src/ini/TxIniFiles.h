@@ -274,11 +274,13 @@ private:
     std::unique_ptr<Linked> m_linked;
     IniText::Block m_packed;
     int32_t m_packedCount = 0;
-    Slot m_inline[InlineCount];
+    Slot m_inline[InlineCount] = {};
     Packed packed() const;
 };
 
-// A string list that finds strings and names through hashes, rebuilt lazily after a change.
+// A string list that finds strings and names through hashes, rebuilt lazily after a change. A hit
+// in the value hash hands back the string's object, one in the name hash the line's text, so that
+// a lookup does not go through the list's items again.
 class THashedStringList : public TStringList
 {
 public:
