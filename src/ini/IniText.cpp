@@ -254,26 +254,4 @@ int writeFileAtomic(const std::string &path, std::string_view bytes)
     return 0;
 }
 
-void BlockFree::operator()(char *p) const
-{
-    if (mappedSize)
-        ::munmap(p, mappedSize);
-    else
-        delete[] p;
-}
-
-Block allocateBlock(size_t size)
-{
-    constexpr size_t HugePage = size_t(2) << 20;
-    if (size >= HugePage) {
-        void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            // Only advice: without huge pages the mapping works the same (and is zeroed).
-            ::madvise(p, size, MADV_HUGEPAGE);
-            return Block(static_cast<char *>(p), BlockFree{size});
-        }
-    }
-    return Block(new char[size](), BlockFree{});
-}
-
 } // namespace IniText

@@ -97,18 +97,6 @@ struct FileBytes
     std::string_view view() const { return {data.get(), size}; }
 };
 
-// Memory for a large table that is looked into at random. A block of 2 MB or more is mapped with
-// huge pages where the system allows: each random look then costs one memory fetch instead of a
-// page-table walk and a fetch.
-struct BlockFree
-{
-    size_t mappedSize = 0; // 0: allocated with new[]
-    void operator()(char *p) const;
-};
-using Block = std::unique_ptr<char[], BlockFree>;
-// `size` zeroed bytes, aligned for any type.
-Block allocateBlock(size_t size);
-
 // Reads a whole file. Returns 0 on success, otherwise the errno value (ENOENT for a missing
 // file, EISDIR for a folder).
 int readFile(const std::string &path, FileBytes &out);

@@ -891,7 +891,7 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         bytes += Packed::recordBytes(p.key.size());
     if (bytes > UINT32_MAX)
         throw std::length_error("TStringHash: keys too large");
-    IniText::Block block = IniText::allocateBlock(bytes);
+    auto block = std::make_unique<char[]>(bytes);
     char *base = block.get();
     for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
         if (Packed::narrow(count)) {

@@ -23,8 +23,6 @@
 // Date-time values (TDateTime) are days since 1899-12-30 with the time as the fraction of the day;
 // what is written reads back to the same value to the second.
 
-#include "IniText.h"
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -272,7 +270,7 @@ private:
     int32_t find(std::string_view key, Match &&match, const void **refOut) const;
 
     std::unique_ptr<Linked> m_linked;
-    IniText::Block m_packed;
+    std::unique_ptr<char[]> m_packed;
     int32_t m_packedCount = 0;
     Slot m_inline[InlineCount] = {};
     Packed packed() const;
