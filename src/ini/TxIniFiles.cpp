@@ -701,19 +701,22 @@ struct TStringHash::Linked
 };
 
 // The packed block: the bucket runs as 257 offsets (16-bit when there are fewer than 65536
-// items, else 32-bit; none in a small table); per item a slot, scanned by lookups (kept in the
-// table itself when there are few); per item the offset of its key record; the key records
-// {length, bytes}, each aligned to 4 bytes.
+// items, else 32-bit; none in a small table); per item a slot {check, value, ref}, scanned by
+// lookups; per item the offset of its key record; the key records {length, bytes}, each aligned
+// to 4 bytes.
 struct TStringHash::Packed
 {
-    using Slot = TStringHash::Slot;
+    struct Slot
+    {
+        uint32_t check;
+        int32_t value;
+        const void *ref;
+    };
     // A small table has no runs: a lookup scans all its slots, which are in chain order bucket by
     // bucket. Equal keys share a bucket, so the first equal key met is the head-most of its chain,
     // as a chain walk finds it; and the slots start the block, one fetch away from the owner.
     static constexpr size_t SmallCount = 32;
     static bool small(size_t count) { return count <= SmallCount; }
-    static bool inlined(size_t count) { return count <= InlineCount; }
-    static size_t slotsBytes(size_t count) { return inlined(count) ? 0 : count * sizeof(Slot); }
     static bool narrow(size_t count) { return count < 65536; }
     static size_t runsBytes(size_t count)
     {
@@ -724,38 +727,28 @@ struct TStringHash::Packed
     static size_t recordBytes(size_t keyLength) { return 4 + ((keyLength + 3) & ~size_t(3)); }
     static size_t recordsAt(size_t count)
     {
-        return runsBytes(count) + slotsBytes(count) + ((count * 4 + 7) & ~size_t(7));
+        return runsBytes(count) + count * sizeof(Slot) + ((count * 4 + 7) & ~size_t(7));
     }
 
     const char *base;
     size_t count;
-    const Slot *slots;
     // Where the bucket's run starts (not in a small table).
     uint32_t runStart(size_t bucket) const
     {
         return narrow(count) ? reinterpret_cast<const uint16_t *>(base)[bucket]
                              : reinterpret_cast<const uint32_t *>(base)[bucket];
     }
+    const Slot *slots() const { return reinterpret_cast<const Slot *>(base + runsBytes(count)); }
     std::string_view key(size_t item) const
     {
         uint32_t record, length;
-        std::memcpy(&record, base + runsBytes(count) + slotsBytes(count) + item * 4, 4);
+        std::memcpy(&record, base + runsBytes(count) + count * sizeof(Slot) + item * 4, 4);
         std::memcpy(&length, base + record, 4);
         return {base + record + 4, length};
     }
 };
 
 TStringHash::TStringHash() = default;
-
-TStringHash::Packed TStringHash::packed() const
-{
-    const char *base = m_packed.get();
-    const auto count = size_t(m_packedCount);
-    const Slot *slots = Packed::inlined(count)
-                            ? m_inline
-                            : reinterpret_cast<const Slot *>(base + Packed::runsBytes(count));
-    return Packed{base, count, slots};
-}
 
 TStringHash::~TStringHash() = default;
 
@@ -807,8 +800,8 @@ int32_t TStringHash::find(std::string_view key, Match &&match, const void **refO
     }
     if (m_packedCount == 0)
         return -1;
-    const Packed packed = this->packed();
-    const Slot *slots = packed.slots;
+    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
+    const Packed::Slot *slots = packed.slots();
     const bool small = Packed::small(packed.count);
     uint32_t i = small ? 0 : packed.runStart(bucket);
     const uint32_t end = small ? uint32_t(packed.count) : packed.runStart(bucket + 1);
@@ -891,8 +884,8 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         bytes += Packed::recordBytes(p.key.size());
     if (bytes > UINT32_MAX)
         throw std::length_error("TStringHash: keys too large");
-    auto block = std::make_unique<char[]>(bytes);
-    char *base = block.get();
+    auto block = std::make_unique<uint64_t[]>((bytes + 7) / 8);
+    char *base = reinterpret_cast<char *>(block.get());
     for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
         if (Packed::narrow(count)) {
             const auto v = uint16_t(runs[b]);
@@ -901,14 +894,12 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
             std::memcpy(base + b * 4, &runs[b], 4);
         }
     }
-    Slot *slots = Packed::inlined(count)
-                      ? m_inline
-                      : reinterpret_cast<Slot *>(base + Packed::runsBytes(count));
-    char *offsets = base + Packed::runsBytes(count) + Packed::slotsBytes(count);
+    auto *slots = reinterpret_cast<Packed::Slot *>(base + Packed::runsBytes(count));
+    char *offsets = base + Packed::runsBytes(count) + count * sizeof(Packed::Slot);
     size_t record = Packed::recordsAt(count);
     for (size_t n = 0; n < count; ++n) {
         const Placed &p = order[n];
-        slots[n] = Slot{p.check, p.value, p.ref};
+        slots[n] = Packed::Slot{p.check, p.value, p.ref};
         const auto at = uint32_t(record);
         const auto length = uint32_t(p.key.size());
         std::memcpy(offsets + n * 4, &at, 4);
@@ -926,7 +917,7 @@ void TStringHash::Compact()
     if (!m_linked)
         return;
     const Linked &l = *m_linked;
-    const Packed old = packed();
+    const Packed old{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     // Per bucket: the linked items from the head, then the bucket's old run.
     std::vector<Placed> order;
     order.reserve(l.items.size() + size_t(m_packedCount));
@@ -943,7 +934,7 @@ void TStringHash::Compact()
             // A small table keeps no runs: its items are picked out by their keys' buckets.
             if (small && HashOf(old.key(i)) % BucketCount != b)
                 continue;
-            const Slot &slot = old.slots[i];
+            const Packed::Slot &slot = old.slots()[i];
             order.push_back(Placed{slot.check, slot.value, old.key(i), slot.ref});
         }
     }
@@ -1103,7 +1094,7 @@ HashKeys &hashKeys()
 void THashedStringList::rebuildValueHash() const
 {
     if (!m_valueHash)
-        m_valueHash = std::make_unique<TStringHash>();
+        m_valueHash.emplace();
     HashKeys &keys = hashKeys();
     // The ref of a string is its object: whoever finds a string by its text usually wants it.
     for (int i = 0; i < Count(); ++i)
@@ -1157,11 +1148,9 @@ int THashedStringList::findValue(std::string_view s, const void **object) const
             [](const void *c, int32_t index, const void *ref) {
                 const auto &cand = *static_cast<const Candidate *>(c);
                 // The caller goes on to the object (the ref): fetch it while the text is compared.
-                // The objects of hashed lists here are line lists: fetch one whole, with the
-                // slots of its name hash.
                 if (ref) {
-                    for (size_t at = 0; at < sizeof(THashedStringList); at += 64)
-                        __builtin_prefetch(static_cast<const char *>(ref) + at);
+                    __builtin_prefetch(ref);
+                    __builtin_prefetch(static_cast<const char *>(ref) + 64);
                 }
                 return cand.sameText(cand.list->Strings(index));
             },

@@ -253,15 +253,6 @@ public:
     static uint32_t HashOf(std::string_view key);
 
 private:
-    // What a lookup scans: per item its check hash, value and ref.
-    struct Slot
-    {
-        uint32_t check;
-        int32_t value;
-        const void *ref;
-    };
-    // A table of up to this many items keeps its slots in itself: its owner's fetch brings them.
-    static constexpr size_t InlineCount = 12;
     struct Linked; // items added since the last Compact(), linked per bucket
     struct Packed; // the layout of m_packed
     struct Placed;
@@ -270,10 +261,8 @@ private:
     int32_t find(std::string_view key, Match &&match, const void **refOut) const;
 
     std::unique_ptr<Linked> m_linked;
-    std::unique_ptr<char[]> m_packed;
+    std::unique_ptr<uint64_t[]> m_packed;
     int32_t m_packedCount = 0;
-    Slot m_inline[InlineCount] = {};
-    Packed packed() const;
 };
 
 // A string list that finds strings and names through hashes, rebuilt lazily after a change. A hit
@@ -300,9 +289,8 @@ private:
     int findValue(std::string_view s, const void **object) const;
     template<class F>
     int withHashKey(std::string_view s, F &&lookup) const;
-    // Created at the first lookup. The name hash, which finds the keys of a section, is held in
-    // the list itself to save a step from list to table.
-    mutable std::unique_ptr<TStringHash> m_valueHash;
+    // Created at the first lookup; held in the list itself to save a step from list to table.
+    mutable std::optional<TStringHash> m_valueHash;
     mutable std::optional<TStringHash> m_nameHash;
     mutable bool m_valueHashValid = false;
     mutable bool m_nameHashValid = false;

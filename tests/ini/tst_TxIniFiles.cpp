@@ -858,7 +858,7 @@ TEST(TStringHash, ManyKeysInLongChainsAllFound)
 TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
 {
     // Duplicate keys throughout; the large table needs 32-bit bucket runs, the middle one 16-bit
-    // runs, the small ones none, and the smallest keeps its slots in itself.
+    // runs, the small ones none.
     for (const int count : {10, 20, 50, 70000}) {
         std::vector<std::string> keys;
         for (int i = 0; i < count; ++i)
