@@ -689,6 +689,7 @@ struct TStringHash::Linked
         int32_t value;
         uint32_t keyLength;
         size_t keyOffset; // into keys
+        const void *ref;
     };
     std::vector<int32_t> heads = std::vector<int32_t>(BucketCount, -1);
     std::vector<Item> items;
@@ -700,19 +701,28 @@ struct TStringHash::Linked
 };
 
 // The packed block: the bucket runs as 257 offsets (16-bit when there are fewer than 65536
-// items, else 32-bit); per item a slot {check, value}, scanned by lookups; per item the offset
-// of its key record; the key records {length, bytes}, each aligned to 4 bytes.
+// items, else 32-bit; none in a small table); per item a slot {check, value, ref}, scanned by
+// lookups; per item the offset of its key record; the key records {length, bytes}, each aligned
+// to 4 bytes.
 struct TStringHash::Packed
 {
     struct Slot
     {
         uint32_t check;
         int32_t value;
+        const void *ref;
     };
+    // A small table has no runs: a lookup scans all its slots, which are in chain order bucket by
+    // bucket. Equal keys share a bucket, so the first equal key met is the head-most of its chain,
+    // as a chain walk finds it; and the slots start the block, one fetch away from the owner.
+    static constexpr size_t SmallCount = 32;
+    static bool small(size_t count) { return count <= SmallCount; }
     static bool narrow(size_t count) { return count < 65536; }
     static size_t runsBytes(size_t count)
     {
-        return ((BucketCount + 1) * (narrow(count) ? 2 : 4) + 7) & ~size_t(7);
+        if (small(count))
+            return 0;
+        return ((BucketCount + 1) * (narrow(count) ? 2 : 4) + 15) & ~size_t(15);
     }
     static size_t recordBytes(size_t keyLength) { return 4 + ((keyLength + 3) & ~size_t(3)); }
     static size_t recordsAt(size_t count)
@@ -722,6 +732,7 @@ struct TStringHash::Packed
 
     const char *base;
     size_t count;
+    // Where the bucket's run starts (not in a small table).
     uint32_t runStart(size_t bucket) const
     {
         return narrow(count) ? reinterpret_cast<const uint16_t *>(base)[bucket]
@@ -753,7 +764,7 @@ uint32_t TStringHash::HashOf(std::string_view key)
     return h;
 }
 
-void TStringHash::Add(std::string_view key, int32_t value)
+void TStringHash::Add(std::string_view key, int32_t value, const void *ref)
 {
     uint32_t hash, check;
     hashBoth(key, hash, check);
@@ -762,16 +773,16 @@ void TStringHash::Add(std::string_view key, int32_t value)
     Linked &l = *m_linked;
     const size_t bucket = hash % BucketCount;
     l.items.push_back(
-        Linked::Item{check, l.heads[bucket], value, uint32_t(key.size()), l.keys.size()});
+        Linked::Item{check, l.heads[bucket], value, uint32_t(key.size()), l.keys.size(), ref});
     l.heads[bucket] = int32_t(l.items.size() - 1);
     l.keys.append(key);
 }
 
 // Walks the key's chain: the linked items from the head, then the bucket's packed run. `match`
-// is called as match(value, storedKey) for items whose check hash matches, where storedKey()
-// gives the item's key.
+// is called as match(value, ref, storedKey) for items whose check hash matches, where storedKey()
+// gives the item's key. On a match *refOut is the item's ref.
 template<class Match>
-int32_t TStringHash::find(std::string_view key, Match &&match) const
+int32_t TStringHash::find(std::string_view key, Match &&match, const void **refOut) const
 {
     uint32_t hash, check;
     hashBoth(key, hash, check);
@@ -780,35 +791,39 @@ int32_t TStringHash::find(std::string_view key, Match &&match) const
         const Linked &l = *m_linked;
         for (int32_t i = l.heads[bucket]; i >= 0; i = l.items[size_t(i)].next) {
             const Linked::Item &item = l.items[size_t(i)];
-            if (item.check == check && match(item.value, [&] { return l.keyOf(item); }))
+            if (item.check == check && match(item.value, item.ref, [&] { return l.keyOf(item); })) {
+                if (refOut)
+                    *refOut = item.ref;
                 return item.value;
+            }
         }
     }
     if (m_packedCount == 0)
         return -1;
     const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     const Packed::Slot *slots = packed.slots();
-    // In a small table all slots share a cache line or two: fetch them while the run is read.
-    if (m_packedCount <= 16)
-        __builtin_prefetch(slots);
-    uint32_t i = packed.runStart(bucket);
-    const uint32_t end = packed.runStart(bucket + 1);
-    auto matches
-        = [&](uint32_t at) { return match(slots[at].value, [&] { return packed.key(at); }); };
+    const bool small = Packed::small(packed.count);
+    uint32_t i = small ? 0 : packed.runStart(bucket);
+    const uint32_t end = small ? uint32_t(packed.count) : packed.runStart(bucket + 1);
+    auto matches = [&](uint32_t at) {
+        if (!match(slots[at].value, slots[at].ref, [&] { return packed.key(at); }))
+            return false;
+        if (refOut)
+            *refOut = slots[at].ref;
+        return true;
+    };
 #if defined(__SSE2__)
-    // Two slots per 16 bytes, checks in lanes 0 and 2; the lower slot is nearer the chain's head.
+    // One slot per 16 bytes, its check in lane 0; four slots per round, the first nearest the
+    // chain's head.
     const __m128i needle = _mm_set1_epi32(int(check));
     for (; i + 4 <= end; i += 4) {
         const auto *p = reinterpret_cast<const __m128i *>(slots + i);
-        const unsigned lo = unsigned(_mm_movemask_ps(
-                                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(p), needle))))
-                            & 5u;
-        const unsigned hi = unsigned(_mm_movemask_ps(
-                                _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_loadu_si128(p + 1), needle))))
-                            & 5u;
-        unsigned mask = lo | hi << 4; // bits 0, 2, 4, 6 for slots i .. i + 3
+        const __m128i c01 = _mm_unpacklo_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1));
+        const __m128i c23 = _mm_unpacklo_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3));
+        unsigned mask = unsigned(_mm_movemask_ps(
+            _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_unpacklo_epi64(c01, c23), needle))));
         while (mask) {
-            const uint32_t at = i + uint32_t(__builtin_ctz(mask)) / 2;
+            const uint32_t at = i + uint32_t(__builtin_ctz(mask));
             if (matches(at))
                 return slots[at].value;
             mask &= mask - 1;
@@ -824,12 +839,17 @@ int32_t TStringHash::find(std::string_view key, Match &&match) const
 
 int32_t TStringHash::ValueOf(std::string_view key) const
 {
-    return find(key, [&](int32_t, auto storedKey) { return storedKey() == key; });
+    return find(
+        key, [&](int32_t, const void *, auto storedKey) { return storedKey() == key; }, nullptr);
 }
 
-int32_t TStringHash::ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context) const
+int32_t TStringHash::ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context,
+                                const void **ref) const
 {
-    return find(key, [&](int32_t value, auto) { return isKeyOf(context, value); });
+    return find(
+        key,
+        [&](int32_t value, const void *itemRef, auto) { return isKeyOf(context, value, itemRef); },
+        ref);
 }
 
 void TStringHash::Clear()
@@ -853,6 +873,7 @@ struct TStringHash::Placed
     uint32_t check;
     int32_t value;
     std::string_view key;
+    const void *ref;
 };
 
 void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
@@ -865,7 +886,7 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         throw std::length_error("TStringHash: keys too large");
     auto block = std::make_unique<uint64_t[]>((bytes + 7) / 8);
     char *base = reinterpret_cast<char *>(block.get());
-    for (size_t b = 0; b <= BucketCount; ++b) {
+    for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
         if (Packed::narrow(count)) {
             const auto v = uint16_t(runs[b]);
             std::memcpy(base + b * 2, &v, 2);
@@ -878,7 +899,7 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
     size_t record = Packed::recordsAt(count);
     for (size_t n = 0; n < count; ++n) {
         const Placed &p = order[n];
-        slots[n] = Packed::Slot{p.check, p.value};
+        slots[n] = Packed::Slot{p.check, p.value, p.ref};
         const auto at = uint32_t(record);
         const auto length = uint32_t(p.key.size());
         std::memcpy(offsets + n * 4, &at, 4);
@@ -905,11 +926,16 @@ void TStringHash::Compact()
         runs[b] = uint32_t(order.size());
         for (int32_t i = l.heads[b]; i >= 0; i = l.items[size_t(i)].next) {
             const Linked::Item &item = l.items[size_t(i)];
-            order.push_back(Placed{item.check, item.value, l.keyOf(item)});
+            order.push_back(Placed{item.check, item.value, l.keyOf(item), item.ref});
         }
-        if (m_packedCount > 0) {
-            for (uint32_t i = old.runStart(b); i < old.runStart(b + 1); ++i)
-                order.push_back(Placed{old.slots()[i].check, old.slots()[i].value, old.key(i)});
+        const bool small = Packed::small(old.count);
+        const uint32_t end = small ? uint32_t(old.count) : old.runStart(b + 1);
+        for (uint32_t i = small ? 0 : old.runStart(b); i < end; ++i) {
+            // A small table keeps no runs: its items are picked out by their keys' buckets.
+            if (small && HashOf(old.key(i)) % BucketCount != b)
+                continue;
+            const Packed::Slot &slot = old.slots()[i];
+            order.push_back(Placed{slot.check, slot.value, old.key(i), slot.ref});
         }
     }
     runs[BucketCount] = uint32_t(order.size());
@@ -942,6 +968,15 @@ struct Scratch
 
 void TStringHash::Assign(const std::vector<std::pair<std::string_view, int32_t>> &items)
 {
+    std::vector<Entry> entries;
+    entries.reserve(items.size());
+    for (const auto &[key, value] : items)
+        entries.push_back(Entry{key, value});
+    Assign(entries);
+}
+
+void TStringHash::Assign(const std::vector<Entry> &items)
+{
     Clear();
     // Counting sort by bucket; within a bucket the later item goes first, as head insertion
     // would have put it.
@@ -955,7 +990,7 @@ void TStringHash::Assign(const std::vector<std::pair<std::string_view, int32_t>>
     order.resize(items.size());
     uint32_t runs[BucketCount + 1] = {};
     for (size_t i = 0; i < items.size(); ++i) {
-        hashBoth(items[i].first, hashes[i], checks[i]);
+        hashBoth(items[i].key, hashes[i], checks[i]);
         ++runs[hashes[i] % BucketCount + 1];
     }
     for (size_t b = 0; b < BucketCount; ++b)
@@ -963,7 +998,8 @@ void TStringHash::Assign(const std::vector<std::pair<std::string_view, int32_t>>
     uint32_t fill[BucketCount];
     std::copy(runs + 1, runs + BucketCount + 1, fill);
     for (size_t i = 0; i < items.size(); ++i)
-        order[--fill[hashes[i] % BucketCount]] = Placed{checks[i], items[i].second, items[i].first};
+        order[--fill[hashes[i] % BucketCount]]
+            = Placed{checks[i], items[i].value, items[i].key, items[i].ref};
     pack(order, runs);
     hashScratch.done();
     checkScratch.done();
@@ -990,10 +1026,11 @@ int THashedStringList::withHashKey(std::string_view s, F &&lookup) const
     return lookup(IniText::upper(s));
 }
 
-void THashedStringList::addToHash(TStringHash &hash, std::string_view key, int index) const
+void THashedStringList::addToHash(TStringHash &hash, std::string_view key, int index,
+                                  const void *ref) const
 {
     withHashKey(key, [&](std::string_view k) {
-        hash.Add(k, index);
+        hash.Add(k, index, ref);
         return 0;
     });
 }
@@ -1006,16 +1043,18 @@ struct HashKeys
     std::string bytes;
     std::vector<std::pair<size_t, size_t>> spans; // offset, length
     std::vector<int32_t> indexes;
-    std::vector<std::pair<std::string_view, int32_t>> items;
+    std::vector<const void *> refs;
+    std::vector<TStringHash::Entry> items;
 
     void clear()
     {
         bytes.clear();
         spans.clear();
         indexes.clear();
+        refs.clear();
         items.clear();
     }
-    void add(std::string_view key, bool caseSensitive, int index)
+    void add(std::string_view key, bool caseSensitive, int index, const void *ref)
     {
         const size_t at = bytes.size();
         if (caseSensitive)
@@ -1024,13 +1063,15 @@ struct HashKeys
             IniText::appendUpper(bytes, key);
         spans.emplace_back(at, key.size());
         indexes.push_back(index);
+        refs.push_back(ref);
     }
-    const std::vector<std::pair<std::string_view, int32_t>> &assembled()
+    const std::vector<TStringHash::Entry> &assembled()
     {
         items.reserve(spans.size());
         for (size_t i = 0; i < spans.size(); ++i)
-            items.emplace_back(std::string_view(bytes).substr(spans[i].first, spans[i].second),
-                               indexes[i]);
+            items.push_back(
+                TStringHash::Entry{std::string_view(bytes).substr(spans[i].first, spans[i].second),
+                                   indexes[i], refs[i]});
         return items;
     }
     // Gives back what a large list made the buffers grow to.
@@ -1055,8 +1096,9 @@ void THashedStringList::rebuildValueHash() const
     if (!m_valueHash)
         m_valueHash.emplace();
     HashKeys &keys = hashKeys();
+    // The ref of a string is its object: whoever finds a string by its text usually wants it.
     for (int i = 0; i < Count(); ++i)
-        keys.add(Strings(i), CaseSensitive(), i);
+        keys.add(Strings(i), CaseSensitive(), i, Objects(i));
     m_valueHash->Assign(keys.assembled());
     keys.release();
     m_valueHashValid = true;
@@ -1071,7 +1113,7 @@ void THashedStringList::rebuildNameHash() const
         const std::string_view s = Strings(i);
         const size_t eq = s.find('=');
         if (eq != std::string_view::npos)
-            keys.add(s.substr(0, eq), CaseSensitive(), i);
+            keys.add(s.substr(0, eq), CaseSensitive(), i, s.data());
     }
     m_nameHash->Assign(keys.assembled());
     keys.release();
@@ -1093,9 +1135,9 @@ struct Candidate
 
 } // namespace
 
-// The hash finds candidates by the key's hashes; the list's own string confirms them, which the
-// caller reads next anyway, instead of the hash's copy of the key.
-int THashedStringList::IndexOf(std::string_view s) const
+// The hash finds candidates by the key's hashes; the list's own string confirms them, instead
+// of the hash's copy of the key.
+int THashedStringList::findValue(std::string_view s, const void **object) const
 {
     if (!m_valueHashValid)
         rebuildValueHash();
@@ -1103,33 +1145,66 @@ int THashedStringList::IndexOf(std::string_view s) const
     return withHashKey(s, [&](std::string_view key) {
         return m_valueHash->ValueWhere(
             key,
-            [](const void *c, int32_t index) {
+            [](const void *c, int32_t index, const void *ref) {
                 const auto &cand = *static_cast<const Candidate *>(c);
-                // Whoever finds a string by its text usually goes on to its object: fetch it
-                // while the text is compared.
-                if (const TObject *object = cand.list->Objects(index))
-                    __builtin_prefetch(object);
+                // The caller goes on to the object (the ref): fetch it while the text is compared.
+                if (ref) {
+                    __builtin_prefetch(ref);
+                    __builtin_prefetch(static_cast<const char *>(ref) + 64);
+                }
                 return cand.sameText(cand.list->Strings(index));
             },
-            &candidate);
+            &candidate, object);
     });
+}
+
+int THashedStringList::IndexOf(std::string_view s) const
+{
+    return findValue(s, nullptr);
+}
+
+TObject *THashedStringList::ObjectOf(std::string_view s) const
+{
+    const void *object = nullptr;
+    if (findValue(s, &object) < 0)
+        return nullptr;
+    return static_cast<TObject *>(const_cast<void *>(object));
 }
 
 int THashedStringList::IndexOfName(std::string_view name) const
 {
     if (!m_nameHashValid)
         rebuildNameHash();
+    // A hit reads its line next through the list's items: fetch them while the hash is searched.
+    prefetchItems();
     const Candidate candidate{this, name};
     return withHashKey(name, [&](std::string_view key) {
         return m_nameHash->ValueWhere(
             key,
-            [](const void *c, int32_t index) {
+            [](const void *c, int32_t, const void *ref) {
+                // The ref is the line's text, which holds an "=": compare the name before it there,
+                // without a step through the list's items.
                 const auto &cand = *static_cast<const Candidate *>(c);
-                const std::string_view line = cand.list->Strings(index);
-                return cand.sameText(line.substr(0, line.find('=')));
+                const auto *line = static_cast<const char *>(ref);
+                const size_t n = cand.text.size();
+                // memchr stops at the line's first "=", so it never reads past the line.
+                if (std::memchr(line, '=', n + 1) != line + n)
+                    return false;
+                return cand.sameText(std::string_view(line, n));
             },
             &candidate);
     });
+}
+
+void TStringList::prefetchItems() const
+{
+    // A hit reads its item next: fetch a short list's items while the hash is searched, instead
+    // of after it.
+    const auto &items = m_items;
+    const size_t bytes = std::min<size_t>(items.size() * sizeof(items[0]), 512);
+    const char *p = reinterpret_cast<const char *>(items.data());
+    for (size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
 }
 
 void THashedStringList::Changed()
@@ -1145,11 +1220,11 @@ void THashedStringList::Appended()
     const int index = Count() - 1;
     const std::string_view s = Strings(index);
     if (m_valueHashValid)
-        addToHash(*m_valueHash, s, index);
+        addToHash(*m_valueHash, s, index, Objects(index));
     if (m_nameHashValid) {
         const size_t eq = s.find('=');
         if (eq != std::string_view::npos)
-            addToHash(*m_nameHash, s.substr(0, eq), index);
+            addToHash(*m_nameHash, s.substr(0, eq), index, s.data());
     }
 }
 
@@ -1295,8 +1370,7 @@ THashedStringList &TMemIniFile::NewSection(const std::string &name)
 
 THashedStringList *TMemIniFile::findSection(const std::string &section) const
 {
-    const int index = m_sections.IndexOf(section);
-    return index < 0 ? nullptr : static_cast<THashedStringList *>(m_sections.Objects(index));
+    return static_cast<THashedStringList *>(m_sections.ObjectOf(section));
 }
 
 std::string TMemIniFile::ReadText(const std::string &section, const std::string &key,

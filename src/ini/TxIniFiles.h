@@ -183,6 +183,8 @@ protected:
     virtual void Changed() {}
     // Called after `Add` appended one string at the end, instead of Changed().
     virtual void Appended() { Changed(); }
+    // Asks the processor to fetch the first items of the list (a hint only).
+    void prefetchItems() const;
 
 private:
     friend class TMemIniFile;
@@ -214,7 +216,8 @@ private:
 // Compact() packs every chain in one piece, in chain order, into one block of memory, so that a
 // lookup scans a short run instead of following links; items added later are linked in front of
 // that run. Each item also carries a second, independent hash of its key, so that the scan
-// compares keys only where that hash matches.
+// compares keys only where that hash matches, and a pointer of its owner's choosing (its ref),
+// handed back with a hit so that the owner need not look the value up again.
 class TStringHash
 {
 public:
@@ -224,18 +227,27 @@ public:
     TStringHash(TStringHash &&) noexcept;
     TStringHash &operator=(TStringHash &&) noexcept;
 
-    void Add(std::string_view key, int32_t value);
+    void Add(std::string_view key, int32_t value, const void *ref = nullptr);
     // The value of the key (bytes compared exactly), or -1.
     int32_t ValueOf(std::string_view key) const;
     // The same for an owner that can tell more cheaply than the stored copy whether the item of
     // a value has the key: walks the key's chain from its head and returns the first value whose
-    // item has the key's hashes and for which isKeyOf(context, value) holds, or -1.
-    using KeyTest = bool (*)(const void *context, int32_t value);
-    int32_t ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context) const;
+    // item has the key's hashes and for which isKeyOf(context, value, ref) holds, or -1; on a hit
+    // *ref (when not null) is the item's ref.
+    using KeyTest = bool (*)(const void *context, int32_t value, const void *ref);
+    int32_t ValueWhere(std::string_view key, KeyTest isKeyOf, const void *context,
+                       const void **ref = nullptr) const;
     void Clear();
     void Reserve(int count, size_t keyBytes = 0);
     void Compact();
+    struct Entry
+    {
+        std::string_view key;
+        int32_t value;
+        const void *ref = nullptr;
+    };
     // The same as Clear(), Add() of each item in order and Compact(), in one pass.
+    void Assign(const std::vector<Entry> &items);
     void Assign(const std::vector<std::pair<std::string_view, int32_t>> &items);
     // Rotate the 32-bit value left by 2 bits and xor in each byte; the bucket is hash mod 256.
     static uint32_t HashOf(std::string_view key);
@@ -246,14 +258,16 @@ private:
     struct Placed;
     void pack(const std::vector<Placed> &order, const uint32_t *runs);
     template<class Match>
-    int32_t find(std::string_view key, Match &&match) const;
+    int32_t find(std::string_view key, Match &&match, const void **refOut) const;
 
     std::unique_ptr<Linked> m_linked;
     std::unique_ptr<uint64_t[]> m_packed;
     int32_t m_packedCount = 0;
 };
 
-// A string list that finds strings and names through hashes, rebuilt lazily after a change.
+// A string list that finds strings and names through hashes, rebuilt lazily after a change. A hit
+// in the value hash hands back the string's object, one in the name hash the line's text, so that
+// a lookup does not go through the list's items again.
 class THashedStringList : public TStringList
 {
 public:
@@ -261,6 +275,8 @@ public:
     ~THashedStringList() override;
     int IndexOf(std::string_view s) const override;
     int IndexOfName(std::string_view name) const override;
+    // The object of the string IndexOf(s) finds, or null when there is none.
+    TObject *ObjectOf(std::string_view s) const;
 
 protected:
     void Changed() override;
@@ -269,7 +285,8 @@ protected:
 private:
     void rebuildValueHash() const;
     void rebuildNameHash() const;
-    void addToHash(TStringHash &hash, std::string_view key, int index) const;
+    void addToHash(TStringHash &hash, std::string_view key, int index, const void *ref) const;
+    int findValue(std::string_view s, const void **object) const;
     template<class F>
     int withHashKey(std::string_view s, F &&lookup) const;
     // Created at the first lookup; held in the list itself to save a step from list to table.

@@ -857,8 +857,9 @@ TEST(TStringHash, ManyKeysInLongChainsAllFound)
 
 TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
 {
-    // Duplicate keys throughout; the large table needs 32-bit bucket runs, the small one not.
-    for (const int count : {50, 70000}) {
+    // Duplicate keys throughout; the large table needs 32-bit bucket runs, the middle one 16-bit
+    // runs, the small ones none.
+    for (const int count : {10, 20, 50, 70000}) {
         std::vector<std::string> keys;
         for (int i = 0; i < count; ++i)
             keys.push_back("Key " + std::to_string(i % (count / 5)));
@@ -885,11 +886,22 @@ TEST(TStringHash, OnePassBuildFindsWhatAddingEachFinds)
         EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
         assigned.Compact();
         EXPECT_EQ(assigned.ValueOf("Key 3"), -5);
-        EXPECT_EQ(assigned.ValueOf("Key 6"), count - count / 5 + 6);
+        EXPECT_EQ(assigned.ValueOf("Key 1"), count - count / 5 + 1);
+        // Grown past the small sizes by adding and packing again: every key keeps its last value.
+        for (int i = 0; i < 40; ++i)
+            assigned.Add("Extra " + std::to_string(i), 1000000 + i);
+        assigned.Compact();
+        for (int k = 0; k < count / 5; ++k) {
+            const std::string key = "Key " + std::to_string(k);
+            ASSERT_EQ(assigned.ValueOf(key), k == 3 ? -5 : count - count / 5 + k) << count << key;
+        }
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(assigned.ValueOf("Extra " + std::to_string(i)), 1000000 + i) << count;
     }
 }
 
-// One change of the list, and what IndexOf("K") / IndexOfName("K") give after it.
+// One change of the list, and what IndexOf("K") / IndexOfName("K") give after it; ObjectOf("K")
+// gives the object of the string IndexOf finds.
 struct ListChange
 {
     const char *name;
@@ -905,18 +917,31 @@ TEST_P(HashedListChange, HashesFollowEveryChange)
 {
     THashedStringList list;
     for (const char *s : {"a=1", "k", "K=2", "b=3"})
-        list.Add(s);
+        list.AddObject(s, std::make_unique<TObject>());
     // Build both hashes before the change.
     ASSERT_EQ(list.IndexOf("k"), 1);
+    ASSERT_EQ(list.ObjectOf("k"), list.Objects(1));
     ASSERT_EQ(list.IndexOfName("k"), 2);
     GetParam().change(list);
     EXPECT_EQ(list.IndexOf("K"), GetParam().indexOf);
     EXPECT_EQ(list.IndexOfName("K"), GetParam().indexOfName);
+    const int index = GetParam().indexOf;
+    EXPECT_EQ(list.ObjectOf("K"), index < 0 ? nullptr : list.Objects(index));
 }
 
 const ListChange listChanges[] = {
     {"Add", [](THashedStringList &l) { l.Add("k=9"); }, 1, 4},
     {"AddDuplicate", [](THashedStringList &l) { l.Add("K"); }, 4, 2},
+    {"AddObjectDuplicate",
+     [](THashedStringList &l) { l.AddObject("K", std::make_unique<TObject>()); }, 4, 2},
+    {"AddNameDuplicate", [](THashedStringList &l) { l.Add("k =7"); }, 1, 2},
+    {"AddNameDuplicateAfterMany",
+     [](THashedStringList &l) {
+         for (int i = 0; i < 40; ++i)
+             l.Add("n" + std::to_string(i) + "=" + std::to_string(i));
+         l.Add("K=8");
+     },
+     1, 44},
     {"Insert", [](THashedStringList &l) { l.Insert(0, "x"); }, 2, 3},
     {"Delete", [](THashedStringList &l) { l.Delete(2); }, 1, -1},
     {"Put", [](THashedStringList &l) { l.Put(1, "y"); }, -1, 2},
