@@ -1,5 +1,6 @@
 #include "TxMergeINI.h"
 
+#include "IniText.h"
 #include "TxIniFiles.h"
 #include "TxInstallDataConfirm.h"
 
@@ -7,29 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <iostream>
 
 namespace {
 
 const char *const DataFilesSection = "Data files";
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string trimmed(const std::string &s)
-{
-    size_t begin = 0;
-    size_t end = s.size();
-    while (begin < end && isBlank(s[begin]))
-        ++begin;
-    while (end > begin && isBlank(s[end - 1]))
-        --end;
-    return s.substr(begin, end - begin);
-}
 
 char asciiUpper(char c)
 {
@@ -48,32 +32,12 @@ bool sameAsciiText(const std::string &a, const std::string &b)
     return true;
 }
 
-// Section and key names compare as the INI files compare them: ASCII letters and the Latin-1
-// letters of UTF-8 text (two bytes, lead byte C3) without regard to case. Folding the same way
-// matters: a name that counted as new here but as existing there would overwrite user data.
-std::string foldName(const std::string &s)
-{
-    std::string out = s;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(out[i]);
-        if (byte >= 'a' && byte <= 'z') {
-            out[i] = char(byte - 'a' + 'A');
-        } else if (byte == 0xC3 && i + 1 < out.size()) {
-            const auto next = static_cast<unsigned char>(out[i + 1]);
-            // U+00E0..U+00FE but the division sign U+00F7 fold to U+00C0..U+00DE.
-            if (next >= 0xA0 && next <= 0xBE && next != 0xB7)
-                out[i + 1] = char(next - 0x20);
-            ++i;
-        }
-    }
-    return out;
-}
-
+// Section and key names compare as the INI files compare them (IniText's case folding): a name
+// that counted as new here but as existing there would overwrite user data.
 bool containsName(const std::vector<std::string> &names, const std::string &name)
 {
-    const std::string folded = foldName(name);
     for (const std::string &candidate : names) {
-        if (foldName(candidate) == folded)
+        if (IniText::equalsIgnoreCase(candidate, name))
             return true;
     }
     return false;
@@ -107,26 +71,24 @@ void report(const std::string &message)
 // an empty text on success, else what went wrong.
 std::string copyFileWhole(const std::string &source, const std::string &target)
 {
-    QFile in(qPath(source));
-    if (!in.open(QIODevice::ReadOnly))
-        return "cannot read " + source + ": " + in.errorString().toStdString();
-    const QByteArray bytes = in.readAll();
-    const QDateTime written = in.fileTime(QFileDevice::FileModificationTime);
-    in.close();
+    IniText::FileBytes bytes;
+    if (const int err = IniText::readFile(source, bytes))
+        return "cannot read " + source + ": " + IniText::errorText(err);
+    const QDateTime written = QFileInfo(qPath(source)).lastModified();
 
-    const QFileInfo targetInfo(qPath(target));
-    if (!QDir().mkpath(targetInfo.absolutePath()))
+    if (!QDir().mkpath(QFileInfo(qPath(target)).absolutePath()))
         return "cannot create the folder of " + target;
-    QSaveFile out(qPath(target));
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return "cannot write " + target + ": " + out.errorString().toStdString();
+    if (const int err = IniText::writeFileAtomic(target, bytes.view()))
+        return "cannot write " + target + ": " + IniText::errorText(err);
 
-    QFile check(qPath(target));
-    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes)
+    IniText::FileBytes copied;
+    if (IniText::readFile(target, copied) != 0 || copied.view() != bytes.view())
         return "the copy " + target + " does not match " + source;
     // The time only matters for the equal-time test at a later start; a copy without it is
     // still a good copy.
-    check.setFileTime(written, QFileDevice::FileModificationTime);
+    QFile check(qPath(target));
+    if (check.open(QIODevice::ReadOnly))
+        check.setFileTime(written, QFileDevice::FileModificationTime);
     return {};
 }
 
@@ -142,7 +104,7 @@ void deleteFile(const std::string &path)
 std::vector<std::string> SplitDataFileFields(const std::string &value)
 {
     std::vector<std::string> fields;
-    const std::string text = trimmed(value);
+    const std::string text(IniText::trim(value));
     size_t pos = 0;
     for (;;) {
         const size_t comma = text.find(',', pos);
@@ -150,10 +112,10 @@ std::vector<std::string> SplitDataFileFields(const std::string &value)
             break;
         fields.push_back(text.substr(pos, comma - pos));
         pos = comma + 1;
-        while (pos < text.size() && isBlank(text[pos]))
+        while (pos < text.size() && IniText::isBlank(text[pos]))
             ++pos;
     }
-    std::string last = trimmed(text.substr(pos));
+    std::string last(IniText::trim(std::string_view(text).substr(pos)));
     if (!last.empty())
         fields.push_back(std::move(last));
     return fields;
