@@ -1424,7 +1424,6 @@ void TxCustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift
 
 void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
-    const GridLayout l = Layout();
     switch (m_mouseMode) {
     case mmRowSizing:
     case mmColSizing:
@@ -1440,6 +1439,8 @@ void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
     case mmSelecting:
     case mmRowMoving:
     case mmColMoving: {
+        // Only a drag needs the layout; a plain move of the mouse makes none.
+        const GridLayout l = Layout();
         const int hx = isRightToLeft() ? MirrorX(x) : x;
         const CellPoint cell = cellAtPoint(l, hx, y);
         if (cell.X >= m_fixedCols && cell.Y >= m_fixedRows && cell.X <= l.Horz.LastWholeCell + 1
