@@ -298,32 +298,24 @@ void TxCustomGrid::SetEditing(bool value)
 void TxCustomGrid::SetColWidths(int32_t index, int32_t value)
 {
     m_colWidths.ensure(m_colCount, m_defaultColWidth);
-    if (index < 0 || index >= m_colWidths.count())
-        throw EInvalidGridOperation("Grid index out of range");
-    if (ColWidths(index) == value)
+    if (!m_colWidths.set(index, value)) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
-    m_colWidths.set(index, value);
     AfterColWidthsChange();
 }
 
 void TxCustomGrid::SetRowHeights(int32_t index, int32_t value)
 {
     m_rowHeights.ensure(m_rowCount, m_defaultRowHeight);
-    if (index < 0 || index >= m_rowHeights.count())
-        throw EInvalidGridOperation("Grid index out of range");
-    if (RowHeights(index) == value)
+    if (!m_rowHeights.set(index, value)) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
-    m_rowHeights.set(index, value);
     AfterRowHeightsChange();
 }
 
 void TxCustomGrid::SetColFormatStr(int32_t index, const QString &value)
 {
     m_colFormatStr.ensure(m_colCount, m_defaultColFormatStr);
-    if (index < 0 || index >= m_colFormatStr.count())
-        throw EInvalidGridOperation("Grid index out of range");
     m_colFormatStr.set(index, cut12(value));
 }
 
