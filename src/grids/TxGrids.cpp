@@ -510,15 +510,14 @@ void TxCustomGrid::TopLeftMoved(CellPoint oldTopLeft)
     if (std::abs(dx) > roomH || std::abs(dy) > roomV)
         InvalidateGrid();
     else
-        ScrollData(int(dx), int(dy));
+        ScrollData(l, int(dx), int(dy));
     AfterTopLeftChange();
 }
 
-void TxCustomGrid::ScrollData(int dx, int dy)
+void TxCustomGrid::ScrollData(const GridLayout &l, int dx, int dy)
 {
     if (!HandleAllocated() || (dx == 0 && dy == 0))
         return;
-    const GridLayout l = Layout();
     const int w = l.Horz.ClientExtent;
     const int h = l.Vert.ClientExtent;
     const int fx = l.Horz.FixedEnd;
@@ -766,7 +765,7 @@ void TxCustomGrid::PixelScroll(TxScrollCode code, int position, int factor)
         return;
     const int old = m_colPixelOffset;
     m_colPixelOffset = offset;
-    ScrollData(old - offset, 0);
+    ScrollData(l, old - offset, 0);
     InvalidateRange({0, 0, 0, m_fixedRows});
     FlushPendingPaints();
     UpdateScrollPos();
