@@ -843,10 +843,6 @@ void TxCustomGrid::ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst,
 {
     m_colCount = cols;
     m_rowCount = rows;
-    if (m_fixedCols > cols)
-        m_fixedCols = cols - 1;
-    if (m_fixedRows > rows)
-        m_fixedRows = rows - 1;
     m_colWidths.resize(cols, m_defaultColWidth);
     m_colFormatStr.resize(cols, m_defaultColFormatStr);
     m_rowHeights.resize(rows, m_defaultRowHeight);
