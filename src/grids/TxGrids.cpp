@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QVarLengthArray>
@@ -38,20 +39,6 @@ QString cut12(const QString &text)
 {
     return text.left(String12Length);
 }
-
-// Runs a callable when the scope ends, also when an error passes through.
-template<typename F>
-class ScopeExit
-{
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    F m_f;
-};
 
 } // namespace
 
@@ -625,7 +612,7 @@ void TxCustomGrid::UpdateScrollRange()
     };
     m_updatingRanges = true;
     {
-        ScopeExit restore([this] { m_updatingRanges = false; });
+        const auto restore = qScopeGuard([this] { m_updatingRanges = false; });
         auto setHorizontal = [&](int w) {
             if (bars != ssHorizontal && bars != ssBoth)
                 return;
@@ -901,7 +888,7 @@ void TxCustomGrid::CloseEditor()
 {
     if (m_editCol < 0 || m_editRow < 0 || !m_editor)
         return;
-    ScopeExit reset([this] {
+    const auto reset = qScopeGuard([this] {
         m_editCol = -1;
         m_editRow = -1;
         if (m_editor && m_editor->isVisible())
@@ -1452,7 +1439,7 @@ void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 
 void TxCustomGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
-    ScopeExit done([this] { m_mouseMode = mmNone; });
+    const auto done = qScopeGuard([this] { m_mouseMode = mmNone; });
     switch (m_mouseMode) {
     case mmSelecting:
         MouseMove(shift, x, y);
@@ -2030,7 +2017,7 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
 void TxCustomGrid::Paint(QPainter &painter, const QRegion &deviceArea)
 {
     m_canvas = &painter;
-    ScopeExit done([this] { m_canvas = nullptr; });
+    const auto done = qScopeGuard([this] { m_canvas = nullptr; });
     const int w = ClientWidth();
     const int h = ClientHeight();
     QRegion area = deviceArea;
@@ -2111,7 +2098,7 @@ void TxDrawGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
     if (!OnDrawCell)
         return;
     const QRect plain = BeginPlainCellPaint(rect);
-    ScopeExit done([this] { EndPlainCellPaint(); });
+    const auto done = qScopeGuard([this] { EndPlainCellPaint(); });
     OnDrawCell(this, col, row, plain, state);
 }
 
