@@ -656,11 +656,11 @@ void TxCustomGrid::ScrollRequest(Qt::Orientation bar, TxScrollCode code, int pos
     const int factor = (bar == Qt::Horizontal && mirror && rtl) ? -1 : 1;
     if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !hasFocus())
         setFocus(Qt::OtherFocusReason);
-    const GridLayout l = Layout();
     if (bar == Qt::Horizontal && m_colCount == 1) {
         PixelScroll(code, position, factor);
         return;
     }
+    const GridLayout l = Layout();
     const CellPoint largest = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
     auto step = [&](const AxisLayout &a, int32_t v, int32_t lo, int32_t hi) {
         const int32_t pageUp = std::max(1, v - largestFirstCell(a, v));
