@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QVarLengthArray>
@@ -38,20 +39,6 @@ QString cut12(const QString &text)
 {
     return text.left(String12Length);
 }
-
-// Runs a callable when the scope ends, also when an error passes through.
-template<typename F>
-class ScopeExit
-{
-public:
-    explicit ScopeExit(F f) : m_f(std::move(f)) {}
-    ~ScopeExit() { m_f(); }
-    ScopeExit(const ScopeExit &) = delete;
-    ScopeExit &operator=(const ScopeExit &) = delete;
-
-private:
-    F m_f;
-};
 
 } // namespace
 
@@ -298,32 +285,24 @@ void TxCustomGrid::SetEditing(bool value)
 void TxCustomGrid::SetColWidths(int32_t index, int32_t value)
 {
     m_colWidths.ensure(m_colCount, m_defaultColWidth);
-    if (index < 0 || index >= m_colWidths.count())
-        throw EInvalidGridOperation("Grid index out of range");
-    if (ColWidths(index) == value)
+    if (!m_colWidths.set(index, value)) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
-    m_colWidths.set(index, value);
     AfterColWidthsChange();
 }
 
 void TxCustomGrid::SetRowHeights(int32_t index, int32_t value)
 {
     m_rowHeights.ensure(m_rowCount, m_defaultRowHeight);
-    if (index < 0 || index >= m_rowHeights.count())
-        throw EInvalidGridOperation("Grid index out of range");
-    if (RowHeights(index) == value)
+    if (!m_rowHeights.set(index, value)) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
-    m_rowHeights.set(index, value);
     AfterRowHeightsChange();
 }
 
 void TxCustomGrid::SetColFormatStr(int32_t index, const QString &value)
 {
     m_colFormatStr.ensure(m_colCount, m_defaultColFormatStr);
-    if (index < 0 || index >= m_colFormatStr.count())
-        throw EInvalidGridOperation("Grid index out of range");
     m_colFormatStr.set(index, cut12(value));
 }
 
@@ -518,15 +497,14 @@ void TxCustomGrid::TopLeftMoved(CellPoint oldTopLeft)
     if (std::abs(dx) > roomH || std::abs(dy) > roomV)
         InvalidateGrid();
     else
-        ScrollData(int(dx), int(dy));
+        ScrollData(l, int(dx), int(dy));
     AfterTopLeftChange();
 }
 
-void TxCustomGrid::ScrollData(int dx, int dy)
+void TxCustomGrid::ScrollData(const GridLayout &l, int dx, int dy)
 {
     if (!HandleAllocated() || (dx == 0 && dy == 0))
         return;
-    const GridLayout l = Layout();
     const int w = l.Horz.ClientExtent;
     const int h = l.Vert.ClientExtent;
     const int fx = l.Horz.FixedEnd;
@@ -634,7 +612,7 @@ void TxCustomGrid::UpdateScrollRange()
     };
     m_updatingRanges = true;
     {
-        ScopeExit restore([this] { m_updatingRanges = false; });
+        const auto restore = qScopeGuard([this] { m_updatingRanges = false; });
         auto setHorizontal = [&](int w) {
             if (bars != ssHorizontal && bars != ssBoth)
                 return;
@@ -678,11 +656,11 @@ void TxCustomGrid::ScrollRequest(Qt::Orientation bar, TxScrollCode code, int pos
     const int factor = (bar == Qt::Horizontal && mirror && rtl) ? -1 : 1;
     if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !hasFocus())
         setFocus(Qt::OtherFocusReason);
-    const GridLayout l = Layout();
     if (bar == Qt::Horizontal && m_colCount == 1) {
         PixelScroll(code, position, factor);
         return;
     }
+    const GridLayout l = Layout();
     const CellPoint largest = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
     auto step = [&](const AxisLayout &a, int32_t v, int32_t lo, int32_t hi) {
         const int32_t pageUp = std::max(1, v - largestFirstCell(a, v));
@@ -774,7 +752,7 @@ void TxCustomGrid::PixelScroll(TxScrollCode code, int position, int factor)
         return;
     const int old = m_colPixelOffset;
     m_colPixelOffset = offset;
-    ScrollData(old - offset, 0);
+    ScrollData(l, old - offset, 0);
     InvalidateRange({0, 0, 0, m_fixedRows});
     FlushPendingPaints();
     UpdateScrollPos();
@@ -852,10 +830,6 @@ void TxCustomGrid::ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst,
 {
     m_colCount = cols;
     m_rowCount = rows;
-    if (m_fixedCols > cols)
-        m_fixedCols = cols - 1;
-    if (m_fixedRows > rows)
-        m_fixedRows = rows - 1;
     m_colWidths.resize(cols, m_defaultColWidth);
     m_colFormatStr.resize(cols, m_defaultColFormatStr);
     m_rowHeights.resize(rows, m_defaultRowHeight);
@@ -914,7 +888,7 @@ void TxCustomGrid::CloseEditor()
 {
     if (m_editCol < 0 || m_editRow < 0 || !m_editor)
         return;
-    ScopeExit reset([this] {
+    const auto reset = qScopeGuard([this] {
         m_editCol = -1;
         m_editRow = -1;
         if (m_editor && m_editor->isVisible())
@@ -1424,7 +1398,6 @@ void TxCustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift
 
 void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
-    const GridLayout l = Layout();
     switch (m_mouseMode) {
     case mmRowSizing:
     case mmColSizing:
@@ -1440,6 +1413,8 @@ void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
     case mmSelecting:
     case mmRowMoving:
     case mmColMoving: {
+        // Only a drag needs the layout; a plain move of the mouse makes none.
+        const GridLayout l = Layout();
         const int hx = isRightToLeft() ? MirrorX(x) : x;
         const CellPoint cell = cellAtPoint(l, hx, y);
         if (cell.X >= m_fixedCols && cell.Y >= m_fixedRows && cell.X <= l.Horz.LastWholeCell + 1
@@ -1464,7 +1439,7 @@ void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
 
 void TxCustomGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
-    ScopeExit done([this] { m_mouseMode = mmNone; });
+    const auto done = qScopeGuard([this] { m_mouseMode = mmNone; });
     switch (m_mouseMode) {
     case mmSelecting:
         MouseMove(shift, x, y);
@@ -2042,7 +2017,7 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
 void TxCustomGrid::Paint(QPainter &painter, const QRegion &deviceArea)
 {
     m_canvas = &painter;
-    ScopeExit done([this] { m_canvas = nullptr; });
+    const auto done = qScopeGuard([this] { m_canvas = nullptr; });
     const int w = ClientWidth();
     const int h = ClientHeight();
     QRegion area = deviceArea;
@@ -2123,7 +2098,7 @@ void TxDrawGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
     if (!OnDrawCell)
         return;
     const QRect plain = BeginPlainCellPaint(rect);
-    ScopeExit done([this] { EndPlainCellPaint(); });
+    const auto done = qScopeGuard([this] { EndPlainCellPaint(); });
     OnDrawCell(this, col, row, plain, state);
 }
 

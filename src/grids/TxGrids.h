@@ -348,7 +348,7 @@ private:
     void ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst, const GridLayout &oldLayout,
                      bool hadWindow, int32_t oldCols, int32_t oldRows);
     void TopLeftMoved(CellPoint oldTopLeft);
-    void ScrollData(int dx, int dy);
+    void ScrollData(const GridLayout &layout, int dx, int dy);
     void SelectionMoved(const CellRange &oldSelection);
     void PixelScroll(TxScrollCode code, int position, int factor);
     void MoveStep(int p, int32_t hit, Qt::Orientation axis);
