@@ -1,5 +1,6 @@
 #include "TxAppPaths.h"
 
+#include "IniText.h"
 #include "TxSettingsStore.h"
 #include "TxVerInfo.h"
 
@@ -12,23 +13,6 @@ namespace {
 
 TAppFolders g_folders;
 TCompanyInfo g_company;
-
-// Position of the marker in the text, compared without regard to ASCII case; npos if absent.
-// Folding only ASCII keeps byte positions, so the leading part can be cut from the original.
-std::size_t findNoCase(const std::string &text, const std::string &marker)
-{
-    auto upper = [](char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; };
-    if (marker.size() > text.size())
-        return std::string::npos;
-    for (std::size_t i = 0; i + marker.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < marker.size() && upper(text[i + k]) == upper(marker[k]))
-            ++k;
-        if (k == marker.size())
-            return i;
-    }
-    return std::string::npos;
-}
 
 bool isFolder(const std::string &path)
 {
@@ -75,9 +59,11 @@ std::string DocumentsFolderOf()
 
 std::string MakerFolderOf(const std::string &programFolder, const std::string &programFilesFolder)
 {
-    if (const std::size_t p = findNoCase(programFolder, "QUORVANE"); p != std::string::npos)
+    // Folding keeps byte positions, so the leading part is cut from the original letters.
+    const std::string folded = IniText::upper(programFolder);
+    if (const std::size_t p = folded.find("QUORVANE"); p != std::string::npos)
         return programFolder.substr(0, p) + "Quorvane/";
-    if (const std::size_t p = findNoCase(programFolder, "7QV"); p != std::string::npos)
+    if (const std::size_t p = folded.find("7QV"); p != std::string::npos)
         return programFolder.substr(0, p) + "7qv/";
     return programFilesFolder + "Quorvane/";
 }
