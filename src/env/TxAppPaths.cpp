@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -116,22 +117,18 @@ TCompanyInfo DefaultCompanyInfo()
 
 TCompanyInfo ReadCompanyInfo()
 {
-    const TCompanyInfo d = DefaultCompanyInfo();
-    TCompanyInfo c;
+    static constexpr std::pair<const char *, std::string TCompanyInfo::*> Values[] = {
+        {"company", &TCompanyInfo::company}, {"description", &TCompanyInfo::description},
+        {"logo", &TCompanyInfo::logo},       {"addr1", &TCompanyInfo::addr1},
+        {"addr2", &TCompanyInfo::addr2},     {"code", &TCompanyInfo::code},
+        {"country", &TCompanyInfo::country}, {"email", &TCompanyInfo::email},
+        {"web", &TCompanyInfo::web},         {"tel", &TCompanyInfo::tel},
+        {"fax", &TCompanyInfo::fax},         {"user", &TCompanyInfo::user},
+    };
+    TCompanyInfo c = DefaultCompanyInfo();
     const TSettingsStore store("Software\\");
-    const std::string section = "Quorvane";
-    c.company = store.ReadText(section, "company", d.company);
-    c.description = store.ReadText(section, "description", d.description);
-    c.logo = store.ReadText(section, "logo", d.logo);
-    c.addr1 = store.ReadText(section, "addr1", d.addr1);
-    c.addr2 = store.ReadText(section, "addr2", d.addr2);
-    c.code = store.ReadText(section, "code", d.code);
-    c.country = store.ReadText(section, "country", d.country);
-    c.email = store.ReadText(section, "email", d.email);
-    c.web = store.ReadText(section, "web", d.web);
-    c.tel = store.ReadText(section, "tel", d.tel);
-    c.fax = store.ReadText(section, "fax", d.fax);
-    c.user = store.ReadText(section, "user", d.user);
+    for (const auto &[key, value] : Values)
+        c.*value = store.ReadText("Quorvane", key, c.*value);
     return c;
 }
 
