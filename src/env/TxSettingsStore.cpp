@@ -1,13 +1,13 @@
 #include "TxSettingsStore.h"
 
+#include "IniText.h"
 #include "TxIniFiles.h"
 
 #include <QStandardPaths>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -24,11 +24,9 @@ FileState probe(const std::string &fileName)
         return FileState::Missing;
     if (error || status.type() != std::filesystem::file_type::regular)
         return FileState::Unusable;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return FileState::Unusable;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.find('\0') != std::string::npos)
+    IniText::FileBytes bytes;
+    if (IniText::readFile(fileName, bytes) != 0
+        || bytes.view().find('\0') != std::string_view::npos)
         return FileState::Unusable;
     return FileState::Readable;
 }
