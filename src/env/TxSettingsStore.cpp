@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -120,8 +121,9 @@ void TSettingsStore::Write(const std::string &section, const std::string &key,
     // The file is read afresh when the changes are written, so an empty copy will do here.
     if (!m_ini)
         m_ini = std::make_unique<TMemIniFile>(std::string());
-    m_ini->WriteText(SectionPath(section), key, value);
-    m_changes.push_back({SectionPath(section), key, value});
+    std::string path = SectionPath(section);
+    m_ini->WriteText(path, key, value);
+    m_changes.push_back({std::move(path), key, value});
 }
 
 bool TSettingsStore::UpdateFile()
