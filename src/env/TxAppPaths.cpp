@@ -1,5 +1,6 @@
 #include "TxAppPaths.h"
 
+#include "IniText.h"
 #include "TxSettingsStore.h"
 #include "TxVerInfo.h"
 
@@ -7,28 +8,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 TAppFolders g_folders;
 TCompanyInfo g_company;
-
-// Position of the marker in the text, compared without regard to ASCII case; npos if absent.
-// Folding only ASCII keeps byte positions, so the leading part can be cut from the original.
-std::size_t findNoCase(const std::string &text, const std::string &marker)
-{
-    auto upper = [](char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; };
-    if (marker.size() > text.size())
-        return std::string::npos;
-    for (std::size_t i = 0; i + marker.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < marker.size() && upper(text[i + k]) == upper(marker[k]))
-            ++k;
-        if (k == marker.size())
-            return i;
-    }
-    return std::string::npos;
-}
 
 bool isFolder(const std::string &path)
 {
@@ -75,9 +60,11 @@ std::string DocumentsFolderOf()
 
 std::string MakerFolderOf(const std::string &programFolder, const std::string &programFilesFolder)
 {
-    if (const std::size_t p = findNoCase(programFolder, "QUORVANE"); p != std::string::npos)
+    // Folding keeps byte positions, so the leading part is cut from the original letters.
+    const std::string folded = IniText::upper(programFolder);
+    if (const std::size_t p = folded.find("QUORVANE"); p != std::string::npos)
         return programFolder.substr(0, p) + "Quorvane/";
-    if (const std::size_t p = findNoCase(programFolder, "7QV"); p != std::string::npos)
+    if (const std::size_t p = folded.find("7QV"); p != std::string::npos)
         return programFolder.substr(0, p) + "7qv/";
     return programFilesFolder + "Quorvane/";
 }
@@ -130,22 +117,18 @@ TCompanyInfo DefaultCompanyInfo()
 
 TCompanyInfo ReadCompanyInfo()
 {
-    const TCompanyInfo d = DefaultCompanyInfo();
-    TCompanyInfo c;
+    static constexpr std::pair<const char *, std::string TCompanyInfo::*> Values[] = {
+        {"company", &TCompanyInfo::company}, {"description", &TCompanyInfo::description},
+        {"logo", &TCompanyInfo::logo},       {"addr1", &TCompanyInfo::addr1},
+        {"addr2", &TCompanyInfo::addr2},     {"code", &TCompanyInfo::code},
+        {"country", &TCompanyInfo::country}, {"email", &TCompanyInfo::email},
+        {"web", &TCompanyInfo::web},         {"tel", &TCompanyInfo::tel},
+        {"fax", &TCompanyInfo::fax},         {"user", &TCompanyInfo::user},
+    };
+    TCompanyInfo c = DefaultCompanyInfo();
     const TSettingsStore store("Software\\");
-    const std::string section = "Quorvane";
-    c.company = store.ReadText(section, "company", d.company);
-    c.description = store.ReadText(section, "description", d.description);
-    c.logo = store.ReadText(section, "logo", d.logo);
-    c.addr1 = store.ReadText(section, "addr1", d.addr1);
-    c.addr2 = store.ReadText(section, "addr2", d.addr2);
-    c.code = store.ReadText(section, "code", d.code);
-    c.country = store.ReadText(section, "country", d.country);
-    c.email = store.ReadText(section, "email", d.email);
-    c.web = store.ReadText(section, "web", d.web);
-    c.tel = store.ReadText(section, "tel", d.tel);
-    c.fax = store.ReadText(section, "fax", d.fax);
-    c.user = store.ReadText(section, "user", d.user);
+    for (const auto &[key, value] : Values)
+        c.*value = store.ReadText("Quorvane", key, c.*value);
     return c;
 }
 

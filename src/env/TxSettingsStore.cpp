@@ -1,14 +1,15 @@
 #include "TxSettingsStore.h"
 
+#include "IniText.h"
 #include "TxIniFiles.h"
 
 #include <QStandardPaths>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -24,11 +25,9 @@ FileState probe(const std::string &fileName)
         return FileState::Missing;
     if (error || status.type() != std::filesystem::file_type::regular)
         return FileState::Unusable;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in)
-        return FileState::Unusable;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || bytes.find('\0') != std::string::npos)
+    IniText::FileBytes bytes;
+    if (IniText::readFile(fileName, bytes) != 0
+        || bytes.view().find('\0') != std::string_view::npos)
         return FileState::Unusable;
     return FileState::Readable;
 }
@@ -122,8 +121,9 @@ void TSettingsStore::Write(const std::string &section, const std::string &key,
     // The file is read afresh when the changes are written, so an empty copy will do here.
     if (!m_ini)
         m_ini = std::make_unique<TMemIniFile>(std::string());
-    m_ini->WriteText(SectionPath(section), key, value);
-    m_changes.push_back({SectionPath(section), key, value});
+    std::string path = SectionPath(section);
+    m_ini->WriteText(path, key, value);
+    m_changes.push_back({std::move(path), key, value});
 }
 
 bool TSettingsStore::UpdateFile()

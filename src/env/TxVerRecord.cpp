@@ -1,6 +1,7 @@
 #include "TxVerRecord.h"
 
-#include <cctype>
+#include "IniText.h"
+
 #include <cstdio>
 
 namespace VerRecord {
@@ -46,17 +47,6 @@ void forEachBlock(std::string_view record, Visit visit)
     }
 }
 
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i]))
-            != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::optional<Value> findBlock(std::string_view record, std::string_view tag)
 {
     std::optional<Value> found;
@@ -79,7 +69,7 @@ std::optional<Value> findString(std::string_view record, std::string_view transl
         char hex[9];
         std::snprintf(hex, sizeof hex, "%04X%04X", unsigned(u16At(record, b.offset)),
                       unsigned(u16At(record, b.offset + 2)));
-        if (!equalNoCase(translation, hex))
+        if (!IniText::equalsIgnoreCase(translation, hex))
             return false;
         const std::string_view table = record.substr(b.offset + 4, b.size - 4);
         std::size_t pos = 0;
@@ -90,7 +80,7 @@ std::optional<Value> findString(std::string_view record, std::string_view transl
             const std::size_t valueEnd = table.find('\0', nameEnd + 1);
             if (valueEnd == std::string_view::npos)
                 break;
-            if (equalNoCase(table.substr(pos, nameEnd - pos), name)) {
+            if (IniText::equalsIgnoreCase(table.substr(pos, nameEnd - pos), name)) {
                 found = Value{b.offset + 4 + nameEnd + 1, valueEnd - nameEnd};
                 return true;
             }
@@ -116,10 +106,11 @@ std::optional<Value> QueryValue(std::string_view record, std::string_view path)
         return std::nullopt;
     if (path == "\\")
         return findBlock(record, "FIXD");
-    if (equalNoCase(path, "\\VarFileInfo\\Translation"))
+    if (IniText::equalsIgnoreCase(path, "\\VarFileInfo\\Translation"))
         return findBlock(record, "TRAN");
     constexpr std::string_view prefix = "\\StringFileInfo\\";
-    if (path.size() > prefix.size() + 9 && equalNoCase(path.substr(0, prefix.size()), prefix)
+    if (path.size() > prefix.size() + 9
+        && IniText::equalsIgnoreCase(path.substr(0, prefix.size()), prefix)
         && path[prefix.size() + 8] == '\\')
         return findString(record, path.substr(prefix.size(), 8), path.substr(prefix.size() + 9));
     return std::nullopt;
