@@ -519,8 +519,11 @@ TFieldDef ParseFieldDef(std::string_view text, char delim)
     }
 
     def.Heading = cutItem(caption);
-    if (!unitsText.empty())
-        def.Heading += "," + cutItem(unitsText);
+    if (!unitsText.empty()) {
+        // Appended piece by piece: "," + a temporary string trips a false GCC 12 -Wrestrict.
+        def.Heading += ',';
+        def.Heading += cutItem(unitsText);
+    }
 
     if (const auto *enumField = dynamic_cast<const TEnumField *>(def.Field.get())) {
         if (!enumField->Items().empty())
