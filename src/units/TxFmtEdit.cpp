@@ -389,8 +389,10 @@ QVariant TxCustomEdit::ReadHeldValue() const
         double second = 0;
         const bool two = ParseValuePair(text().toStdString(), first, second);
         std::string held = FullPrecision(FromDisplay(m_offset, m_factor, first));
-        if (two)
-            held += "/" + FullPrecision(FromDisplay(m_offset, m_factor, second));
+        if (two) {
+            held += '/';
+            held += FullPrecision(FromDisplay(m_offset, m_factor, second));
+        }
         return QString::fromStdString(held);
     }
     return static_cast<double>(NumberOf(GetValue()));
