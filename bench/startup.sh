@@ -4,12 +4,13 @@
 # under Xvfb, and ends when its first window has been painted (bench/startup/StartupProbe.cpp,
 # loaded into both with LD_PRELOAD). Strativo runs from an installed portable tree, so its start
 # does what a user's does: the install-data merge with its backups, the settings, the folders.
-# Prints the mean times, peak memory and, last, "start-up ratio: R" (Strativo / minimal).
+# Prints the mean times, peak memory and, last, "start-up ratio: R": Strativo's wall time over
+# the minimal program's, the median of rounds in which the two alternate.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh" >/dev/null
 build="$top/build/rel"
-runs="${RUNS:-40}"
+runs="${RUNS:-100}"
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRATIVO_BUILD_TESTS=OFF \
     -DSTRATIVO_BUILD_BENCH=ON >/dev/null
@@ -35,8 +36,13 @@ set -euo pipefail
 run="$1" strativo="$2" minimal="$3" runs="$4" work="$5"
 # The first start moves the install copies into place, as it does once for a user.
 $run "$strativo"
-hyperfine -N --style basic --warmup 5 --runs "$runs" --export-csv "$work/times.csv" \
-    -n strativo "$run $strativo" -n minimal "$run $minimal" >&2
+# Rounds that alternate the two programs, so that a change in the machine's load between them
+# (other jobs on the same cores) falls on both alike; the ratio is the median of the rounds'.
+rounds=$(( (runs + 4) / 5 ))
+for round in $(seq "$rounds"); do
+    hyperfine -N --style none --warmup 2 --runs 5 --export-csv "$work/round-$round.csv" \
+        -n strativo "$run $strativo" -n minimal "$run $minimal" >/dev/null
+done
 for name in strativo minimal; do
     program="$strativo"
     [ "$name" = minimal ] && program="$minimal"
@@ -47,15 +53,20 @@ for name in strativo minimal; do
     done
     echo "$name peak memory: $peak KiB"
 done
-awk -F, 'NR > 1 { mean[$1] = $2 * 1000; sd[$1] = $3 * 1000; median[$1] = $4 * 1000
-                 cpu[$1] = ($5 + $6) * 1000 }
+cat "$work"/round-*.csv | awk -F, -v rounds="$rounds" '
+    $1 == "command" { next }
+    { wall[$1] += $2 * 1000 / rounds; cpu[$1] += ($5 + $6) * 1000 / rounds; last[$1] = $2 }
+    $1 == "minimal" { ratio[++n] = last["strativo"] / last["minimal"] }
     END {
-        for (n = 1; n <= 2; ++n) {
-            name = n == 1 ? "strativo" : "minimal"
-            printf "%-8s wall %.1f ms +- %.1f ms (median %.1f ms), cpu (user + system) %.1f ms\n",
-                   name, mean[name], sd[name], median[name], cpu[name]
-        }
-        printf "cpu ratio: %.2f\n", cpu["strativo"] / cpu["minimal"]
-        printf "start-up ratio: %.2f\n", mean["strativo"] / mean["minimal"]
-    }' "$work/times.csv"
+        for (i = 1; i <= n; ++i)          # insertion sort of the round ratios
+            for (j = i; j > 1 && ratio[j - 1] > ratio[j]; --j) {
+                t = ratio[j]; ratio[j] = ratio[j - 1]; ratio[j - 1] = t
+            }
+        median = n % 2 ? ratio[(n + 1) / 2] : (ratio[n / 2] + ratio[n / 2 + 1]) / 2
+        printf "rounds: %d of 5 runs each, programs alternating\n", n
+        printf "strativo wall %.1f ms, cpu (user + system) %.1f ms (means)\n", wall["strativo"], cpu["strativo"]
+        printf "minimal  wall %.1f ms, cpu (user + system) %.1f ms\n", wall["minimal"], cpu["minimal"]
+        printf "round ratios from %.2f to %.2f; cpu ratio %.2f\n", ratio[1], ratio[n], cpu["strativo"] / cpu["minimal"]
+        printf "start-up ratio: %.2f\n", median
+    }'
 INNER
