@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqscintilla2-qt6-dev
     libgtest-dev libgmock-dev
-    xvfb xauth x11-utils imagemagick poppler-utils
+    xvfb xauth x11-utils imagemagick poppler-utils hyperfine time dbus-daemon
     fonts-dejavu-core fonts-liberation2 locales
 )
 

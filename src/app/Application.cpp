@@ -4,7 +4,7 @@
 
 void ShowException(const std::exception &error)
 {
-    QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Strativo"),
+    QMessageBox::critical(QApplication::activeWindow(), ApplicationTitle,
                           QString::fromUtf8(error.what()));
 }
 
@@ -19,8 +19,18 @@ bool DeliverGuarded(const std::function<bool()> &deliver,
     }
 }
 
+QFont DesignFont()
+{
+    return QFont(QStringLiteral("MS Sans Serif"), 8);
+}
+
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
-{}
+{
+    // Before any window exists, so that every window (the install notice included) carries the
+    // same class name, and dialogs, menus and message boxes use the windows' design font.
+    setApplicationName(ApplicationTitle);
+    setFont(DesignFont());
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -4,9 +4,17 @@
 // event handler is shown in a message box titled "Strativo", and the program goes on.
 
 #include <QApplication>
+#include <QFont>
 
 #include <exception>
 #include <functional>
+
+// The application's title, also its class name on the desktop.
+inline const QString ApplicationTitle = QStringLiteral("Strativo");
+
+// The font the windows are designed for; the application's default, so that dialogs, menus and
+// message boxes match the windows.
+QFont DesignFont();
 
 // Shows the exception's message in a message box titled "Strativo".
 void ShowException(const std::exception &error);
@@ -16,6 +24,8 @@ void ShowException(const std::exception &error);
 bool DeliverGuarded(const std::function<bool()> &deliver,
                     const std::function<void(const std::exception &)> &report = ShowException);
 
+// Sets the application's name and default font when it is made; its notify is the default
+// error handler.
 class TApplication : public QApplication
 {
 public:

@@ -1,15 +1,14 @@
 #include "Main.h"
 
 #include "Application.h"
+#include "HelpForm.h"
 #include "TxAppPaths.h"
 #include "TxVerInfo.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QUrl>
 
 TMainForm *MainForm = nullptr;
 
@@ -30,6 +29,8 @@ TMainForm::TMainForm(const std::string &programFile, QWidget *parent)
         auto *button = new QPushButton(text, this);
         button->setObjectName(QLatin1String(name));
         button->setGeometry(280, top, 75, 25);
+        // Enter presses the focused button, as Space does.
+        button->setAutoDefault(true);
         return button;
     };
     m_button1 = makeButton("Button1", QStringLiteral("Build Wall"), 160);
@@ -103,5 +104,12 @@ void TMainForm::Button2Click()
 
 void TMainForm::Button3Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile()));
+    OpenHelpPage(HelpFile(), this, m_helpForm);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    // The focused button shows its focus from the start, not only after the first key.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QWidget::showEvent(event);
 }

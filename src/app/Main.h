@@ -11,6 +11,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class THelpForm;
 
 class TMainForm : public QWidget
 {
@@ -33,8 +34,15 @@ public slots:
     void Button1Click();
     // "Exit": closes the window, which ends the program.
     void Button2Click();
-    // "Help": opens the help page with the desktop's handler; the outcome is the desktop's.
+    // "Help": opens the help page with the desktop's handler, or in the program's own help
+    // window where the desktop cannot.
     void Button3Click();
+
+    // The program's own help window, once "Help" needed it.
+    THelpForm *HelpForm() const { return m_helpForm; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate(const std::string &programFile);
@@ -44,6 +52,7 @@ private:
     QPushButton *m_button3 = nullptr;
     QPlainTextEdit *m_memo1 = nullptr;
     QLabel *m_image1 = nullptr;
+    THelpForm *m_helpForm = nullptr;
 };
 
 // The program's main window while it exists.

@@ -65,7 +65,7 @@ int RunProgram(int argc, char **argv)
         return 1;
     }
 
-    QApplication::setApplicationName(QStringLiteral("Strativo"));
+    // The title was set when the application object was made, before the merge's dialog.
 
     // The long-lived windows, in their fixed order: the main window first; the composite
     // designer, the section picker and the INI text editor follow it here as they join.

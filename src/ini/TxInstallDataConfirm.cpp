@@ -57,8 +57,10 @@ QPushButton *makeButton(QWidget *parent, const QString &text, const QString &hin
 QPlainTextEdit *makeMemo(QWidget *panel, int top)
 {
     auto *memo = new QPlainTextEdit(panel);
-    // Shown for comparison only: what the user types here would never be used.
+    // Shown for comparison only: what the user types here would never be used. The caret stays,
+    // so that a memo reached with Tab shows its focus and scrolls and selects by keyboard.
     memo->setReadOnly(true);
+    memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, top, 0, 0);
@@ -81,6 +83,7 @@ TConfirmChangeDlg::TConfirmChangeDlg(QWidget *parent)
                           | Qt::WindowCloseButtonHint)
 {
     setWindowTitle(QStringLiteral("Install notice"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(397, 465);
 
     m_panel3 = new QWidget(this);
@@ -139,6 +142,13 @@ TMergeChoice TConfirmChangeDlg::Confirm(const std::string &caption,
     m_qvsMemo->setPlainText(joinLines(installLines));
     exec();
     return m_choice;
+}
+
+void TConfirmChangeDlg::showEvent(QShowEvent *event)
+{
+    // The focused button shows its focus from the start, not only after the first key.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    QDialog::showEvent(event);
 }
 
 void TConfirmChangeDlg::keyPressEvent(QKeyEvent *event)

@@ -34,6 +34,7 @@ public:
     QSplitter *Splitter1() const { return m_splitter; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -78,7 +78,7 @@ bool exponentBeyondLimit(std::string_view exponent)
 std::string cleanSingle(std::string text)
 {
     if (text.empty())
-        text = "0";
+        text.push_back('0');
     std::replace(text.begin(), text.end(), 'e', 'E');
     text = keepFirst(text, 'E');
     if (text.size() >= 2) {
@@ -96,7 +96,7 @@ std::string cleanSingle(std::string text)
         text = "0";
     text = keepFirst(text, '.');
     if (text.front() == 'E')
-        text.insert(0, "1");
+        text = "1" + text;
     const size_t e = text.find('E');
     if (e != std::string::npos && e + 1 < text.size()) {
         std::string exponent = text.substr(e + 1);

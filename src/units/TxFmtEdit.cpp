@@ -174,7 +174,7 @@ QVariant TxCustomEdit::GetValue() const
 void TxCustomEdit::SetValue(const QVariant &value)
 {
     const std::string format = m_formatStr.toStdString();
-    std::optional<double> held;
+    QVariant held;
     try {
         switch (KindOf(format)) {
         case FormatKind::String:
@@ -186,6 +186,7 @@ void TxCustomEdit::SetValue(const QVariant &value)
             ParseValuePair(TextOf(value), first, second);
             Show(QString::fromStdString(Format(format, {ToDisplay(m_offset, m_factor, first),
                                                         ToDisplay(m_offset, m_factor, second)})));
+            held = QString::fromStdString(FullPrecision(first) + "/" + FullPrecision(second));
             break;
         }
         default: {
@@ -204,9 +205,10 @@ void TxCustomEdit::SetValue(const QVariant &value)
         }
     } catch (const EConvertError &) {
         setText(QString());
+        held.clear();
     }
-    if (held) {
-        m_heldValue = *held;
+    if (held.isValid()) {
+        m_heldValue = held;
         m_heldText = text();
     } else {
         ForgetHeldValue();
@@ -377,19 +379,22 @@ void TxCustomEdit::SetUnitsLabel(QLabel *label)
 QVariant TxCustomEdit::ReadHeldValue() const
 {
     const std::string format = m_formatStr.toStdString();
-    if (KindOf(format) == FormatKind::Pair) {
+    const bool pair = KindOf(format) == FormatKind::Pair;
+    if (m_heldText && *m_heldText == text() && (m_heldValue.typeId() == QMetaType::QString) == pair)
+        return m_heldValue;
+    if (pair) {
         // Both values at full precision, so that a change of units does not round them to the
         // old display format.
         double first = 0;
         double second = 0;
         const bool two = ParseValuePair(text().toStdString(), first, second);
         std::string held = FullPrecision(FromDisplay(m_offset, m_factor, first));
-        if (two)
-            held += "/" + FullPrecision(FromDisplay(m_offset, m_factor, second));
+        if (two) {
+            held += '/';
+            held += FullPrecision(FromDisplay(m_offset, m_factor, second));
+        }
         return QString::fromStdString(held);
     }
-    if (m_heldText && *m_heldText == text())
-        return m_heldValue;
     return static_cast<double>(NumberOf(GetValue()));
 }
 
@@ -612,19 +617,34 @@ TFmtEditLabel::TFmtEditLabel(QWidget *parent) : QLabel(parent)
 
 TFmtEditLabel::~TFmtEditLabel()
 {
-    while (!m_edits.isEmpty())
-        m_edits.last()->SetUnitsLabel(nullptr);
+    // A field added with AddEdit alone may be tied to another label or to none: only a field
+    // tied to this one loses its label; each is taken off the list here either way.
+    while (!m_edits.isEmpty()) {
+        TxCustomEdit *edit = m_edits.last();
+        RemoveEdit(edit);
+        if (edit->UnitsLabel() == this)
+            edit->SetUnitsLabel(nullptr);
+    }
 }
 
 void TFmtEditLabel::AddEdit(TxCustomEdit *edit)
 {
-    if (edit && !m_edits.contains(edit))
-        m_edits.append(edit);
+    if (!edit || m_edits.contains(edit))
+        return;
+    m_edits.append(edit);
+    // A field destroyed first leaves the list, also one that was never tied to this label.
+    connect(edit, &QObject::destroyed, this, &TFmtEditLabel::ForgetEdit);
 }
 
 void TFmtEditLabel::RemoveEdit(TxCustomEdit *edit)
 {
-    m_edits.removeOne(edit);
+    if (m_edits.removeOne(edit))
+        disconnect(edit, &QObject::destroyed, this, &TFmtEditLabel::ForgetEdit);
+}
+
+void TFmtEditLabel::ForgetEdit(QObject *edit)
+{
+    m_edits.removeIf([edit](TxCustomEdit *e) { return static_cast<QObject *>(e) == edit; });
 }
 
 void TFmtEditLabel::Click()

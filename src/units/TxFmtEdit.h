@@ -172,9 +172,10 @@ private:
     bool m_modified = false;
     bool m_entered = false;          // entered and not yet left, across window switches
     bool m_validationFailed = false; // the last ValidateEdit corrected an out-of-range value
-    // The exact base value behind the text SetValue last showed, so that switching units back
-    // and forth converts that value rather than its rounded display.
-    double m_heldValue = 0;
+    // The exact base value behind the text SetValue last showed (a number, or "first/second"
+    // for a pair), so that switching units back and forth converts that value rather than its
+    // rounded display.
+    QVariant m_heldValue;
     std::optional<QString> m_heldText;
 };
 
@@ -210,7 +211,8 @@ public:
     using TLabelEvent = std::function<void(TFmtEditLabel *sender)>;
 
     explicit TFmtEditLabel(QWidget *parent = nullptr);
-    // Detaches every field, from the last to the first.
+    // Takes every field off the list, from the last to the first; a field tied to this label
+    // through its UnitsLabel loses it.
     ~TFmtEditLabel() override;
 
     // The fields tied to the label, in the order they registered; not owned.
@@ -231,6 +233,9 @@ protected:
 
 private:
     void PickUnits();
+    // Drops a field that is being destroyed; called from its QObject destructor, so the pointer
+    // is only compared.
+    void ForgetEdit(QObject *edit);
 
     QList<TxCustomEdit *> m_edits;
     TLabelEvent m_onClick;

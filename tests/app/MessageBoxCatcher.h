@@ -5,17 +5,17 @@
 #include <QTimer>
 
 // Waits for the next modal message box, notes its title, text and icon, and closes it, so that
-// code that shows one can run inside a test. Gives up after two seconds.
+// code that shows one can run inside a test. Gives up after two seconds, or when it goes out of
+// scope.
 class MessageBoxCatcher
 {
 public:
     MessageBoxCatcher()
     {
-        auto *timer = new QTimer(qApp);
-        timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
             if (++m_ticks > 200) {
-                timer->deleteLater();
+                m_timer.stop();
                 return;
             }
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -26,9 +26,9 @@ public:
             m_text = box->text();
             m_icon = box->icon();
             box->done(QMessageBox::Ok);
-            timer->deleteLater();
+            m_timer.stop();
         });
-        timer->start();
+        m_timer.start();
     }
 
     bool shown() const { return m_shown; }
@@ -37,6 +37,7 @@ public:
     QMessageBox::Icon icon() const { return m_icon; }
 
 private:
+    QTimer m_timer;
     int m_ticks = 0;
     bool m_shown = false;
     QString m_title;

@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "HelpForm.h"
 #include "MessageBoxCatcher.h"
 #include "TestSupport.h"
 #include "TxAppPaths.h"
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -141,26 +144,58 @@ TEST(MainForm, TabCyclesButtonsThenMemo)
     EXPECT_EQ(order, QStringList({"Button1", "Button2", "Button3", "Memo1", "Button1"}));
 }
 
-TEST(MainForm, ExitAndCloseEndTheProgram)
+TEST(MainForm, ExitEnterOnExitAndCloseEndTheProgram)
 {
-    for (const bool byExitButton : {true, false}) {
+    enum class Way { ClickExit, EnterOnExit, Close };
+    for (const Way way : {Way::ClickExit, Way::EnterOnExit, Way::Close}) {
+        SCOPED_TRACE(int(way));
         TMainForm form;
         form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-        QTimer::singleShot(0, &form, [&form, byExitButton] {
-            if (byExitButton)
-                QTest::mouseClick(form.findChild<QPushButton *>("Button2"), Qt::LeftButton);
-            else
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto *exitButton = form.findChild<QPushButton *>("Button2");
+        QTimer::singleShot(0, &form, [&form, exitButton, way] {
+            switch (way) {
+            case Way::ClickExit:
+                QTest::mouseClick(exitButton, Qt::LeftButton);
+                break;
+            case Way::EnterOnExit:
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // Build Wall -> Exit
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                break;
+            case Way::Close:
                 form.close();
+                break;
+            }
         });
         // Should the program not end, the loop is ended from here with another code.
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         guard.start(5000);
-        EXPECT_EQ(QApplication::exec(), 0) << (byExitButton ? "Exit" : "close");
+        EXPECT_EQ(QApplication::exec(), 0);
         EXPECT_FALSE(form.isVisible());
     }
+}
+
+// The focused button is drawn with its focus at once, as it is after moving there by keyboard.
+TEST(MainForm, StartingFocusIsDrawnBeforeAnyKey)
+{
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto *button = form.findChild<QPushButton *>("Button1");
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    const QImage atStart = button->grab().toImage();
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    const QImage unfocused = button->grab().toImage();
+    for (int i = 0; i < 3; ++i) // Exit, Help, memo, back to Build Wall
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    const QImage byKeyboard = button->grab().toImage();
+
+    EXPECT_NE(unfocused, byKeyboard) << "the style draws no focus here";
+    EXPECT_EQ(atStart, byKeyboard);
 }
 
 // Receives the URLs the desktop would open.
@@ -181,12 +216,57 @@ TEST(MainForm, HelpOpensIndexBelowProgramFolder)
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "open");
     TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::mouseClick(form.findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    // Enter on the focused button does the same.
+    auto *help = form.findChild<QPushButton *>("Button3");
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key_Return);
     QDesktopServices::unsetUrlHandler("file");
 
-    ASSERT_EQ(recorder.urls.size(), 1);
-    EXPECT_EQ(recorder.urls[0].toLocalFile().toStdString(), ProgramFolder() + "Help/index.htm");
+    ASSERT_EQ(recorder.urls.size(), 2);
+    for (const QUrl &url : recorder.urls)
+        EXPECT_EQ(url.toLocalFile().toStdString(), ProgramFolder() + "Help/index.htm");
     EXPECT_EQ(ProgramFolder(), (QCoreApplication::applicationDirPath() + "/").toStdString());
+    EXPECT_EQ(form.HelpForm(), nullptr) << "the desktop opened it";
+}
+
+// This platform has no desktop launcher, as a machine without one: the program shows the page
+// in its own help window, or says why it cannot.
+TEST(MainForm, HelpWithoutADesktopLauncherUsesTheProgramsOwnWindow)
+{
+    ASSERT_FALSE(QDesktopServices::openUrl(QUrl::fromLocalFile("/nonexistent/x.htm")))
+        << "this platform opens files; the fallback cannot be seen here";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString page = dir.filePath("index.htm");
+    TestSupport::writeFile(page, "<html><head><title>Strativo user guide</title></head>"
+                                 "<body><h1>Strativo</h1><p>Build a wall.</p></body></html>");
+    QWidget owner;
+    THelpForm *viewer = nullptr;
+    OpenHelpPage(page, &owner, viewer);
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->parentWidget(), &owner);
+    EXPECT_EQ(viewer->windowTitle(), "Strativo user guide");
+    EXPECT_TRUE(viewer->Browser()->toPlainText().contains("Build a wall."));
+
+    // Again: the same window shows it.
+    THelpForm *first = viewer;
+    OpenHelpPage(page, &owner, viewer);
+    EXPECT_EQ(viewer, first);
+
+    // A help file that is not there is reported, not passed over.
+    InitFolders();
+    TMainForm form;
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(form.findChild<QPushButton *>("Button3"), Qt::LeftButton);
+    ASSERT_TRUE(catcher.shown());
+    EXPECT_EQ(catcher.title(), "Strativo");
+    EXPECT_EQ(catcher.text().toStdString(),
+              "Cannot open the help file " + ProgramFolder() + "Help/index.htm.");
 }
 
 } // namespace

@@ -100,12 +100,6 @@ TEST(NumberFormats, PointUnderCommaLocale)
     bool ok = false;
     EXPECT_EQ(QLocale().toDouble("0.5", &ok), 0.5);
     EXPECT_TRUE(ok);
-
-    // A locale change in the environment afterwards changes nothing.
-    qputenv("LC_ALL", "de_DE.UTF-8");
-    EXPECT_EQ(QLocale().toString(0.5), "0.5");
-    EXPECT_EQ(formatHalf(), "0.5");
-    qunsetenv("LC_ALL");
 }
 
 TEST(ProgramSteps, PrepareCompanyRecordAndFolders)

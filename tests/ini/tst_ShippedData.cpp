@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <set>
 
 using testing::ElementsAreArray;
@@ -77,6 +79,148 @@ TEST(ShippedDataTest, MaterialsAreAUsefulLibraryWithSources)
     EXPECT_EQ(materials.ReadReal("Surface, inside", "R", 0), 0.13);
     EXPECT_GT(materials.ReadReal("Air gap, unventilated, 25 mm", "R", 0), 0);
     EXPECT_GT(materials.ReadReal("Air gap, low emissivity, 25 mm", "R", 0), 0);
+}
+
+// Every unventilated air layer agrees, to the two decimals it is given with, with the airspace
+// formula of BS EN ISO 6946 (its Table 8 for high-emissivity faces comes from the same formula):
+// R = 1 / (ha + E hr0), E = 1 / (1/e1 + 1/e2 - 1), hr0 = 5.1 W/m2K at 10 C, and ha by heat flow
+// direction and thickness d: horizontal max(1.25, 0.025/d), upwards max(1.95, 0.025/d),
+// downwards max(0.12 d^-0.44, 0.025/d). The name gives d, the direction and the emissivity.
+TEST(ShippedDataTest, AirLayersFollowTheAirspaceFormula)
+{
+    TMemIniFile materials(DataFolder + "materials.dat");
+    std::vector<std::string> names;
+    materials.ListSections(names);
+    int checked = 0;
+    for (const std::string &name : names) {
+        if (name.rfind("Air gap", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++checked;
+        const size_t mm = name.find(" mm");
+        ASSERT_NE(mm, std::string::npos);
+        const size_t start = name.rfind(' ', mm - 1) + 1;
+        const double d = parseNumber(name.substr(start, mm - start)) / 1000;
+        EXPECT_EQ(materials.ReadReal(name, "L", 0), d * 1000);
+
+        double emissivity = 0.9;
+        if (name.find("certified emissivity 0.05") != std::string::npos)
+            emissivity = 0.05;
+        else if (name.find("low emissivity") != std::string::npos)
+            emissivity = 0.2; // no certified value: the design value
+        const double E = 1 / (1 / emissivity + 1 / 0.9 - 1);
+        double ha = std::max(1.25, 0.025 / d);
+        if (name.find("heat flow upwards") != std::string::npos)
+            ha = std::max(1.95, 0.025 / d);
+        else if (name.find("heat flow downwards") != std::string::npos)
+            ha = std::max(0.12 * std::pow(d, -0.44), 0.025 / d);
+        const double R = 1 / (ha + E * 5.1);
+        EXPECT_NEAR(materials.ReadReal(name, "R", 0), R, 0.005 + 1e-9);
+    }
+    EXPECT_GE(checked, 13);
+}
+
+// What a starter library needs, each with the value its source gives.
+TEST(ShippedDataTest, HoldsTheStarterLibrary)
+{
+    TMemIniFile materials(DataFolder + "materials.dat");
+    const struct
+    {
+        const char *name;
+        const char *key;
+        double value;
+    } cases[] = {
+        {"Surface, outside, sheltered (behind ventilated cladding)", "R", 0.13},
+        {"Surface, inside, heat flow upwards", "R", 0.10},
+        {"Surface, inside, heat flow downwards", "R", 0.17},
+        {"Air gap, unventilated, 25 mm, heat flow upwards", "R", 0.16},
+        {"Air gap, unventilated, 25 mm, heat flow downwards", "R", 0.19},
+        {"Air gap, low emissivity, 25 mm", "R", 0.44},
+        {"Air gap, low emissivity, certified emissivity 0.05, 25 mm", "R", 0.67},
+        {"Air gap, low emissivity, 25 mm, heat flow upwards", "R", 0.34},
+        {"Air gap, low emissivity, 25 mm, heat flow downwards", "R", 0.50},
+        {"Concrete block, aerated (aircrete)", "ro", 600},
+        {"Mineral wool, batt", "ro", 30},
+        {"Mortar, cement sand", "k", 1.0},
+        {"Screed, sand and cement", "k", 1.0},
+        {"Ground, clay or silt", "k", 1.5},
+        {"Ground, sand or gravel", "k", 2.0},
+        {"Membrane, polyethylene (vapour control or damp-proof)", "k", 0.33},
+        {"Particleboard (chipboard)", "k", 0.14},
+        {"Cellular glass board", "k", 0.042},
+        {"Zinc", "k", 110},
+        {"Lead", "k", 35},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(materials.ReadReal(c.name, c.key, -1), c.value);
+    }
+    // The aerated block is not offered as a generic lightweight block.
+    EXPECT_FALSE(hasSection(materials, "Concrete block, lightweight"));
+
+    // Soils: the heat capacity per volume of BS EN ISO 13370, 3.0 and 2.0 MJ/m3K.
+    EXPECT_DOUBLE_EQ(materials.ReadReal("Ground, clay or silt", "ro", 0)
+                         * materials.ReadReal("Ground, clay or silt", "cp", 0),
+                     3000);
+    EXPECT_DOUBLE_EQ(materials.ReadReal("Ground, sand or gravel", "ro", 0)
+                         * materials.ReadReal("Ground, sand or gravel", "cp", 0),
+                     2000);
+}
+
+// Insulation products and manufactured boards publish no generic design values: their entries
+// say so, and every other entry names the table, clause or formula of its publication.
+TEST(ShippedDataTest, SourcesNameTheirTableOrSayToUseTheDeclaredValue)
+{
+    TMemIniFile materials(DataFolder + "materials.dat");
+    std::vector<std::string> names;
+    materials.ListSections(names);
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const std::string source = materials.ReadText(name, "source", "");
+        if (source.find("BS EN 1316") != std::string::npos) {
+            EXPECT_NE(source.find("Use the manufacturer's declared value"), std::string::npos);
+            continue;
+        }
+        if (source.find("BS EN ISO") != std::string::npos) {
+            const bool cited = source.find("Table") != std::string::npos
+                               || source.find("formula") != std::string::npos
+                               || source.find("6.9.4") != std::string::npos;
+            EXPECT_TRUE(cited) << source;
+        }
+    }
+    for (const char *product : {"Polyisocyanurate (PIR) board, foil faced", "Phenolic foam board",
+                                "Cellular glass board"}) {
+        SCOPED_TRACE(product);
+        EXPECT_NE(
+            materials.ReadText(product, "source", "").find("Use the manufacturer's declared value"),
+            std::string::npos);
+    }
+}
+
+// A stud zone shipped as one equivalent layer: conductivity and heat capacity per volume are
+// the area-weighted means of its timber and its insulation.
+TEST(ShippedDataTest, TimberFrameWallModelsItsStudsAsAnEquivalentLayer)
+{
+    TMemIniFile materials(DataFolder + "materials.dat");
+    TMemIniFile composites(DataFolder + "composition.dat");
+    const std::string layer
+        = "Timber frame, 140 mm softwood studs at 15 % with mineral wool batt (equivalent layer)";
+    EXPECT_EQ(composites.ReadText("Timber frame wall", "Line5", ""), layer + ", 140.0");
+    const double timber = 0.15;
+    auto mean = [&](const std::string &key) {
+        return timber * materials.ReadReal("Timber, softwood", key, 0)
+               + (1 - timber) * materials.ReadReal("Mineral wool, batt", key, 0);
+    };
+    auto capacity = [&](const std::string &name) {
+        return materials.ReadReal(name, "ro", 0) * materials.ReadReal(name, "cp", 0);
+    };
+    EXPECT_DOUBLE_EQ(materials.ReadReal(layer, "k", 0), mean("k"));
+    EXPECT_DOUBLE_EQ(materials.ReadReal(layer, "ro", 0), mean("ro"));
+    const double meanCapacity
+        = timber * capacity("Timber, softwood") + (1 - timber) * capacity("Mineral wool, batt");
+    EXPECT_NEAR(capacity(layer), meanCapacity, 0.001 * meanCapacity);
+    // With the studs the wall loses more heat than the insulation alone would let it.
+    EXPECT_GT(composites.ReadReal("Timber frame wall", "Uo", 0), 0.27);
 }
 
 // Every composite is written as the program writes it, uses shipped materials only, and

@@ -105,7 +105,47 @@ TEST(TConfirmChangeDlgTest, HasTheNoticeLayout)
     dlg.reject();
 }
 
-enum class Answer { LaterBtn, AllBtn, UserBtn, QVSBtn, Escape, Enter, EnterInUserMemo };
+// The dialog is drawn in the windows' design font, starts with the focus on its default
+// button, and a memo reached with Tab keeps a caret that reads and selects by keyboard.
+TEST(TConfirmChangeDlgTest, UsesTheDesignFontAndMemosShowTheirFocus)
+{
+    TConfirmChangeDlg dlg;
+    EXPECT_EQ(dlg.font().family(), "MS Sans Serif");
+    EXPECT_EQ(dlg.font().pointSize(), 8);
+    EXPECT_EQ(dlg.QVSBtn()->font().pointSize(), 8);
+
+    QWidget *startingFocus = nullptr;
+    bool reachedMemo = false;
+    bool selectedByKeyboard = false;
+    whenShown([&](QDialog &) {
+        startingFocus = QApplication::focusWidget();
+        for (int i = 0; i < 10 && !reachedMemo; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reachedMemo = QApplication::focusWidget() == dlg.UserMemo();
+        }
+        if (reachedMemo) {
+            QTest::keyClick(dlg.UserMemo(), Qt::Key_Down, Qt::ShiftModifier);
+            selectedByKeyboard = dlg.UserMemo()->textCursor().hasSelection();
+        }
+        dlg.reject();
+    });
+    dlg.Confirm("Install notice: materials.dat", UserLines, InstallLines);
+    EXPECT_EQ(startingFocus, dlg.QVSBtn());
+    EXPECT_TRUE(reachedMemo);
+    EXPECT_TRUE(selectedByKeyboard);
+    EXPECT_EQ(dlg.UserMemo()->toPlainText(), "[Brick]\nk=0.8\nnote=mine");
+}
+
+enum class Answer {
+    LaterBtn,
+    AllBtn,
+    UserBtn,
+    QVSBtn,
+    Escape,
+    Enter,
+    EnterInUserMemo,
+    EnterOnUserBtn
+};
 
 struct AnswerCase
 {
@@ -151,6 +191,10 @@ TEST_P(AnswerTest, ClosesTheDialogWithItsChoice)
             dlg.UserMemo()->setFocus();
             pressKey(Qt::Key_Return);
             break;
+        case Answer::EnterOnUserBtn:
+            dlg.UserBtn()->setFocus(Qt::TabFocusReason);
+            pressKey(Qt::Key_Return);
+            break;
         }
     });
 
@@ -171,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                                TMergeChoice::mcDecideLater},
                     AnswerCase{"EnterPressesQVSBtn", Answer::Enter, TMergeChoice::mcUseInstall},
                     AnswerCase{"EnterInAMemoPressesQVSBtn", Answer::EnterInUserMemo,
-                               TMergeChoice::mcUseInstall}),
+                               TMergeChoice::mcUseInstall},
+                    AnswerCase{"EnterOnAFocusedButtonPressesIt", Answer::EnterOnUserBtn,
+                               TMergeChoice::mcKeepUser}),
     [](const testing::TestParamInfo<AnswerCase> &info) { return info.param.name; });
 
 TEST(TConfirmChangeDlgTest, ShowsTheSectionAndCloseBoxRepeatsTheLastChoice)

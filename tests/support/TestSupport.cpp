@@ -5,13 +5,26 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace TestSupport {
 
 namespace {
 QString g_home;
+std::string g_homePath; // kept apart from Qt, which may be gone when the process ends
+pid_t g_homeOwner = 0;
+
+void removeHome()
+{
+    // A forked child (a death test, a test that runs a program) ends before its parent is done.
+    if (getpid() == g_homeOwner && !g_homePath.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_homePath, ignored);
+    }
 }
+} // namespace
 
 void isolateHome()
 {
@@ -19,12 +32,20 @@ void isolateHome()
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a temporary home folder");
     g_home = QString::fromStdString(templ);
+    g_homePath = templ;
+    g_homeOwner = getpid();
+    std::atexit(removeHome);
     QDir(g_home).mkpath("Documents");
     QDir(g_home).mkpath(".config");
     setenv("HOME", templ.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (templ + "/.config").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (templ + "/Documents").c_str(), 1);
     setenv("XDG_DATA_HOME", (templ + "/.local/share").c_str(), 1);
+    // Else Qt makes a runtime folder of its own in the temporary folder and leaves it there.
+    QDir(g_home).mkpath("runtime");
+    QFile::setPermissions(g_home + "/runtime",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", (templ + "/runtime").c_str(), 1);
 }
 
 QString homeFolder()

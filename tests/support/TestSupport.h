@@ -1,13 +1,29 @@
 #pragma once
 
 #include <QString>
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace TestSupport {
 
 // Points HOME, XDG_CONFIG_HOME and XDG_DOCUMENTS_DIR at a fresh folder below the system's
-// temporary folder, so that no test reads or writes the user's own files.
+// temporary folder, so that no test reads or writes the user's own files; XDG_RUNTIME_DIR too,
+// so that Qt makes no folder of its own in the temporary folder. The folder is removed
+// when the process ends (not by a child it forks).
 void isolateHome();
+
+// A test program's main: the offscreen platform and a private home before the application
+// object `App` exists, then every test.
+template<class App>
+int runAllTests(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    isolateHome();
+    App app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
 
 // The isolated home folder made by isolateHome(), ending without a separator.
 QString homeFolder();

@@ -433,6 +433,21 @@ TEST(FmtEditUnits, PairFieldConvertsBothValuesWithoutRounding)
     EXPECT_EQ(edit.text(), "0.100/0.150");
     edit.SetUnitsValue(2);
     EXPECT_EQ(edit.text(), "100.0/150.0");
+    // Through a unit whose display rounds: inches show two decimals.
+    edit.SetUnitsValue(3);
+    EXPECT_EQ(edit.text(), "3.94/5.91");
+    edit.SetUnitsValue(2);
+    EXPECT_EQ(edit.text(), "100.0/150.0");
+    edit.SetUnitsValue(4);
+    edit.SetUnitsValue(3);
+    edit.SetUnitsValue(2);
+    EXPECT_EQ(edit.text(), "100.0/150.0");
+
+    // A pair typed in inches converts as shown.
+    edit.SetUnitsValue(3);
+    edit.setText("3.95/5.91");
+    edit.SetUnitsValue(2);
+    EXPECT_EQ(edit.text(), "100.3/150.1");
 }
 
 TEST(FmtEditUnits, FormatStrS)
@@ -475,8 +490,31 @@ TEST(FmtEditLabel, AddAndRemoveKeepOrderAndUniqueness)
     EXPECT_EQ(label.Edits(), (QList<TxCustomEdit *>{&a, &c}));
     label.RemoveEdit(&b);
     EXPECT_EQ(label.Edits(), (QList<TxCustomEdit *>{&a, &c}));
-    label.RemoveEdit(&a);
-    label.RemoveEdit(&c);
+    // The label goes first with fields on its list whose UnitsLabel is none.
+}
+
+TEST(FmtEditLabel, FieldsAddedByHandLeaveWithTheLabelOrThemselves)
+{
+    auto label = std::make_unique<TFmtEditLabel>();
+    TFmtEditLabel other;
+    TFmtEdit tiedElsewhere, untied, tied;
+    auto goesFirst = std::make_unique<TFmtEdit>();
+    SetUpThickness(tiedElsewhere, &other);
+    SetUpThickness(tied, label.get());
+    label->AddEdit(&tiedElsewhere);
+    label->AddEdit(&untied);
+    label->AddEdit(goesFirst.get());
+    EXPECT_EQ(label->Edits().size(), 4);
+
+    // A field added by hand and destroyed first leaves no dangling entry behind.
+    goesFirst.reset();
+    EXPECT_EQ(label->Edits(), (QList<TxCustomEdit *>{&tied, &tiedElsewhere, &untied}));
+
+    label.reset();
+    EXPECT_EQ(tied.UnitsLabel(), nullptr);
+    EXPECT_EQ(tiedElsewhere.UnitsLabel(), &other);
+    EXPECT_EQ(other.Edits(), QList<TxCustomEdit *>{&tiedElsewhere});
+    EXPECT_EQ(untied.UnitsLabel(), nullptr);
 }
 
 TEST(FmtEditLabel, FieldsRegisterThroughTheirUnitsLabel)
@@ -505,7 +543,11 @@ TEST(FmtEditLabel, DestroyingTheLabelFirstDetachesEveryField)
     label.reset();
     for (TFmtEdit *edit : {&a, &b, &c})
         EXPECT_EQ(edit->UnitsLabel(), nullptr);
-    a.SetUnitsValue(0); // no label left to write to
+    // A field without its label still converts.
+    SetUpThickness(a);
+    a.SetValue(100);
+    a.SetUnitsValue(3);
+    EXPECT_EQ(a.text(), "3.94");
 }
 
 TEST(FmtEditLabel, DestroyingAFieldFirstTakesItOffTheLabel)
