@@ -11,6 +11,7 @@
 #include "QuilletEditor.h"
 #include "TxIniSelect.h"
 #include "TxQuillet.h"
+#include "TxVerInfo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +51,14 @@ struct Timing
 
 // Runs `step` once; then (when `paint`) lets the window paint before the clock stops, since the
 // user waits for the picture, not for the call.
+void waitExposed(QWidget *window)
+{
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        std::exit(1);
+    }
+}
+
 Timing measure(const std::function<void()> &step, QWidget *paint = nullptr)
 {
     QElapsedTimer wall;
@@ -129,10 +138,10 @@ void benchEditor(const std::string &folder)
               });
           }));
 
-    TQuilletForm form(std::string(), std::string(), nullptr);
+    TQuilletForm form(ProgramFileName(), std::string(), nullptr);
     form.resize(800, 600);
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    waitExposed(&form);
     form.SetFileName(file);
     print("INI text editor: LoadFile and repaint",
           best([&] { return measure([&] { form.LoadFile(); }, &form); }));
@@ -159,7 +168,7 @@ void benchEditor(const std::string &folder)
     QPlainTextEdit plain;
     plain.resize(800, 600);
     plain.show();
-    QTest::qWaitForWindowExposed(&plain);
+    waitExposed(&plain);
     print("comparison: QPlainTextEdit::setPlainText + repaint",
           measure([&] { plain.setPlainText(text); }, &plain));
     std::printf("peak memory at the end: %ld KiB\n", peakKiB());
@@ -184,15 +193,14 @@ void benchPicker()
           best([&] { return measure([&] { form.SetItems(names); }); }));
     print("SelectItem of the last name",
           best([&] { return measure([&] { form.SelectItem(last); }); }));
-    print("show, activate and first paint", best([&] {
-              return measure(
-                  [&] {
-                      form.show();
-                      form.activateWindow();
-                      QTest::qWaitForWindowExposed(&form);
-                  },
-                  &form);
-          }));
+    // Once: a second showing of a window already shown costs nothing.
+    print("first show, activate and paint", measure(
+                                                [&] {
+                                                    form.show();
+                                                    form.activateWindow();
+                                                    waitExposed(&form);
+                                                },
+                                                &form));
     QListWidget *list = form.ListBox();
     list->setFocus();
     print("type-ahead \"mat\" to the first match and repaint", best([&] {
@@ -211,6 +219,7 @@ void benchPicker()
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
     // Never the user's own settings: the windows read their placement at creation.
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());

@@ -10,6 +10,11 @@
 
 class TSettingsStore;
 
+// The placement records' subkeys: the windows' names.
+inline constexpr const char *CompositeEdFormName = "CompositeEdForm";
+inline constexpr const char *SelectSectionFormName = "SelectSectionForm";
+inline constexpr const char *QuilletFormName = "QuilletForm";
+
 // The window states as stored in "WinState".
 enum TWinState : int {
     wsNormal = 0,

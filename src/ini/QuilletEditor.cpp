@@ -97,6 +97,18 @@ std::string_view TQuilletEditor::BytesView() const
     return {text, size_t(length)};
 }
 
+std::string_view TQuilletEditor::Range(long start, long end) const
+{
+    if (end <= start)
+        return {};
+    // Only a range that spans the editor's gap moves text; the whole text would move all of it.
+    // The pointer comes back as the message's result, which is wide enough on this platform.
+    static_assert(sizeof(long) == sizeof(const char *));
+    const auto *text = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, (unsigned long)start, end - start));
+    return text ? std::string_view(text, size_t(end - start)) : std::string_view();
+}
+
 int TQuilletEditor::LineCount() const
 {
     int count = lines();
@@ -190,7 +202,7 @@ void TQuilletEditor::TrimEditedLines()
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)line);
         if (end <= start)
             continue;
-        const std::string_view text = BytesView().substr(size_t(start), size_t(end - start));
+        const std::string_view text = Range(start, end);
         const size_t keep = EditorText::TrailingBlankStart(text);
         if (keep == text.size())
             continue;
@@ -220,15 +232,13 @@ bool TQuilletEditor::SmartTab()
     const long caret = SendScintilla(SCI_GETCURRENTPOS);
     const long lineStart = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)line);
     const int column = int(caret - lineStart);
-    const std::string_view all = BytesView();
     // The nearest line above that reaches past the caret's column.
     for (int above = line - 1; above >= 0; --above) {
         const long start = SendScintilla(SCI_POSITIONFROMLINE, (unsigned long)above);
         const long end = SendScintilla(SCI_GETLINEENDPOSITION, (unsigned long)above);
         if (end - start <= column)
             continue;
-        const int target
-            = EditorText::SmartTabColumn(all.substr(size_t(start), size_t(end - start)), column);
+        const int target = EditorText::SmartTabColumn(Range(start, end), column);
         if (target < 0)
             return false;
         insert(QString(target - column, QLatin1Char(' ')));

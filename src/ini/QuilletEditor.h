@@ -32,6 +32,8 @@ public:
     std::string Bytes() const;
     // The same without copying; valid until the next change of the text.
     std::string_view BytesView() const;
+    // The bytes from `start` to `end`, without copying; valid until the next change of the text.
+    std::string_view Range(long start, long end) const;
 
     // The number of lines as a file has them: a last line break ends the last line instead of
     // starting an empty one, and an empty text has none.

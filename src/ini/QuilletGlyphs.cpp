@@ -89,3 +89,22 @@ QIcon QuilletGlyph(TQuilletGlyph glyph)
     p.end();
     return QIcon(pixmap);
 }
+
+QPixmap BookmarkGlyph(int number)
+{
+    QPixmap pixmap(12, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(0, 40, 120));
+    p.setBrush(QColor(40, 90, 200));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 13), 2, 2);
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 12, 14), Qt::AlignCenter, QString::number(number));
+    p.end();
+    return pixmap;
+}

@@ -2,6 +2,7 @@
 
 #include "IniText.h"
 #include "TxPlacement.h"
+#include "WindowPlacement.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -37,7 +38,7 @@ public:
 TSelectSectionForm::TSelectSectionForm(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("SelectSectionForm"));
+    setObjectName(QLatin1String(SelectSectionFormName));
     setWindowTitle(QStringLiteral("Select Item"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     move(332, 185);

@@ -8,6 +8,7 @@
 #include "TxIniFiles.h"
 #include "TxPlacement.h"
 #include "TxVerInfo.h"
+#include "WindowPlacement.h"
 
 #include <Qsci/qscilexerproperties.h>
 #include <Qsci/qscimacro.h>
@@ -112,7 +113,7 @@ TQuilletForm::TQuilletForm(const std::string &programFile, const std::string &co
                            QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("QuilletForm"));
+    setObjectName(QLatin1String(QuilletFormName));
     setWindowTitle(QStringLiteral("INI File Editor"));
     resize(503, 334);
 
@@ -179,12 +180,12 @@ void TQuilletForm::CreateControls()
     m_editor->setMarginWidth(TQuilletEditor::LineNumberMargin, 0);
     m_editor->setMarginType(TQuilletEditor::MarkMargin, QsciScintilla::SymbolMargin);
     m_editor->setMarginWidth(TQuilletEditor::MarkMargin, 16);
-    m_editor->setMarginMarkerMask(TQuilletEditor::MarkMargin, -1);
+    // Every mark but the fold markers (25 to 31), which the folding lexer sets on every line.
+    m_editor->setMarginMarkerMask(TQuilletEditor::MarkMargin, 0x01FFFFFF);
     m_editor->setMarginSensitivity(TQuilletEditor::LineNumberMargin, true);
     m_editor->setMarginSensitivity(TQuilletEditor::MarkMargin, true);
     for (int n = 0; n < TQuilletEditor::BookmarkCount; ++n) {
-        m_editor->markerDefine(char('0' + n), n);
-        m_editor->setMarkerForegroundColor(QColor(0, 0, 160), n);
+        m_editor->markerDefine(BookmarkGlyph(n), n);
     }
     m_editor->markerDefine(QsciScintilla::Circle, TQuilletEditor::PlainMark);
     m_editor->setMarkerBackgroundColor(QColor(200, 0, 0), TQuilletEditor::PlainMark);
