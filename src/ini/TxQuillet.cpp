@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -508,6 +509,16 @@ void TQuilletForm::done(int)
         return;
     SavePlacement(*this);
     QDialog::done(mrOk);
+}
+
+void TQuilletForm::closeEvent(QCloseEvent *event)
+{
+    // Refused until the window has gone: a save that fails raises past this handler to the
+    // program's error handler, and the window must then stay open with its unsaved text.
+    event->ignore();
+    if (isVisible())
+        done(mrOk);
+    event->setAccepted(!isVisible());
 }
 
 void TQuilletForm::showEvent(QShowEvent *event)

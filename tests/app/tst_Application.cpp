@@ -1,12 +1,19 @@
 #include "Application.h"
 
 #include "MessageBoxCatcher.h"
+#include "QuilletEditor.h"
 #include "TestSupport.h"
+#include "TxQuillet.h"
 #include "TxVerInfo.h"
 
+#include <QAbstractButton>
+#include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,6 +111,62 @@ TEST(DefaultErrorHandler, ShowsTheMessageInABoxTitledStrativo)
     EXPECT_EQ(catcher.title(), "Strativo");
     EXPECT_EQ(catcher.text(), "No Version Info Available.");
     EXPECT_EQ(catcher.icon(), QMessageBox::Critical);
+}
+
+// The INI text editor's save prompt raises when the save it asks for is refused; the program's
+// handler shows why, and the window must then stay open with its text, or the next opening would
+// load the file afresh over the unsaved edit.
+TEST(DefaultErrorHandler, EditorStaysOpenWhenTheSaveOnClosingFails)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("materials.dat");
+    TestSupport::writeFile(file, "[Brick]\r\n");
+    TQuilletForm form(STRATIVO_PROGRAM_FILE, file.toStdString(), nullptr);
+    QDir(dir.path()).mkdir("folder.dat");
+
+    // Answers the save prompt with Yes and notes the texts of the boxes.
+    QStringList boxes;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        boxes << box->text();
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->done(QMessageBox::Ok);
+    });
+    bool openAfterFailure = false;
+    QTimer::singleShot(0, [&] {
+        if (!QTest::qWaitForWindowActive(&form)) {
+            form.SetModified(false);
+            form.close();
+            return;
+        }
+        QTest::keyClicks(form.Editor(), "x");
+        form.SetFileName(dir.filePath("folder.dat").toStdString());
+        answerer.start();
+        form.Action("Exit1")->trigger();
+        openAfterFailure = form.isVisible();
+        // A save that works lets the window close as usual.
+        form.SetFileName(file.toStdString());
+        form.Action("Exit1")->trigger();
+        answerer.stop();
+        if (form.isVisible()) {
+            form.SetModified(false);
+            form.close();
+        }
+    });
+    EXPECT_EQ(form.exec(), TQuilletForm::mrOk);
+    EXPECT_TRUE(openAfterFailure);
+    ASSERT_EQ(boxes.size(), 3) << boxes.join(" | ").toStdString();
+    EXPECT_EQ(boxes[0], "folder.dat not saved.\nSave now?");
+    EXPECT_EQ(boxes[1], "Unable to write to " + dir.filePath("folder.dat"));
+    EXPECT_EQ(boxes[2], "materials.dat not saved.\nSave now?");
+    EXPECT_EQ(TestSupport::readFile(file), "x[Brick]\r\n");
+    EXPECT_TRUE(form.Saved());
 }
 
 } // namespace
