@@ -226,6 +226,10 @@ int writeFileAtomic(const std::string &path, std::string_view bytes)
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return EISDIR;
+    // The rename would replace a file the user may not write, read-only ones included: refuse
+    // the write as writing the file in place would be refused.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     const mode_t mode = exists ? (st.st_mode & 07777) : defaultFileMode();
 
     std::string temp = dir + "/." + base + ".tmp-XXXXXX";

@@ -103,8 +103,9 @@ int readFile(const std::string &path, FileBytes &out);
 
 // Replaces the file with `bytes` atomically: a temporary file in the same folder is written,
 // synced and renamed over the target, so the target is always either the old or the new file.
-// A symbolic link is followed and its target replaced; the file's permissions are kept. Returns 0
-// on success, otherwise the errno value; on failure no temporary file is left.
+// A symbolic link is followed and its target replaced; the file's permissions are kept, and a
+// file the caller may not write (a read-only file) is refused as writing it in place would be.
+// Returns 0 on success, otherwise the errno value; on failure no temporary file is left.
 int writeFileAtomic(const std::string &path, std::string_view bytes);
 
 // The text of an errno value.

@@ -30,8 +30,12 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -410,6 +414,79 @@ TEST_F(Quillet, SaveOnAFullDiskKeepsTheOldFile)
     EXPECT_EQ(read("big.dat"), old);
     EXPECT_EQ(entries(), QStringList({"big.dat"}));
 }
+
+// Runs `body` as an ordinary user, for whom permissions count (root may write anything): in a
+// child process as the user nobody when the tests run as root. Gives the body's result.
+int AsOrdinaryUser(const std::function<int()> &body)
+{
+    if (::geteuid() != 0)
+        return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct ReadOnlyCase
+{
+    const char *name;
+    mode_t fileMode;
+    mode_t folderMode;
+};
+
+void PrintTo(const ReadOnlyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QuilletReadOnly : public Quillet, public ::testing::WithParamInterface<ReadOnlyCase>
+{
+};
+
+TEST_P(QuilletReadOnly, SaveIsRefusedAndTheFileKept)
+{
+    auto form = Loaded("materials.dat", "[Brick]\r\n");
+    form->Editor()->setFocus();
+    Type(*form, "x");
+    const std::string file = path("materials.dat");
+    const std::string folder = path("");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), GetParam().fileMode), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), GetParam().folderMode), 0);
+    const int result = AsOrdinaryUser([&] {
+        try {
+            form->SaveFile();
+        } catch (const EIniFileException &e) {
+            return std::string(e.what()) == "Unable to write to " + file ? 0 : 2;
+        }
+        return 1;
+    });
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(result, 0) << "1: saved all the same; 2: another message";
+    EXPECT_EQ(read("materials.dat"), "[Brick]\r\n");
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().fileMode);
+    EXPECT_EQ(entries(), QStringList({"materials.dat"}));
+    EXPECT_TRUE(form->Modified());
+}
+
+const ReadOnlyCase readOnlyCases[] = {
+    {"ReadOnlyFile", 0444, 0755},
+    {"ReadOnlyFolder", 0644, 0555},
+};
+
+INSTANTIATE_TEST_SUITE_P(Permissions, QuilletReadOnly, ::testing::ValuesIn(readOnlyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Quillet, MissingFileNeverGetsAnotherFilesText)
 {
