@@ -1,5 +1,6 @@
 #include "TxIniSelect.h"
 
+#include "EditorText.h"
 #include "IniText.h"
 #include "TxPlacement.h"
 #include "WindowPlacement.h"
@@ -21,6 +22,15 @@ TSelectSectionForm *SelectSectionForm = nullptr;
 namespace {
 
 constexpr int ItemHeight = 13;
+
+// An item as the user sees it: UTF-8 where the bytes are UTF-8, else one character per byte, as
+// the INI text editor shows such a file, so that no two names look alike on screen.
+QString shown(const std::string &bytes)
+{
+    return EditorText::IsValidUtf8(bytes)
+               ? QString::fromUtf8(bytes.data(), qsizetype(bytes.size()))
+               : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+}
 
 // Rows of the list box's fixed item height.
 class FixedHeightDelegate : public QStyledItemDelegate
@@ -119,7 +129,7 @@ void TSelectSectionForm::SetItems(const std::vector<std::string> &items)
     texts.reserve(qsizetype(items.size()));
     for (size_t i : order) {
         m_items.push_back(items[i]);
-        texts.append(QString::fromUtf8(items[i].data(), qsizetype(items[i].size())));
+        texts.append(shown(items[i]));
     }
     const QSignalBlocker blocker(m_listBox);
     m_listBox->clear();
@@ -175,7 +185,7 @@ void TSelectSectionForm::CancelBtnClick()
 void TSelectSectionForm::ListBoxClick()
 {
     const std::string text = m_describer ? m_describer(SelectedText()) : SelectedText();
-    m_statusText->setText(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    m_statusText->setText(shown(text));
 }
 
 void TSelectSectionForm::ListBoxDblClick()

@@ -6,8 +6,9 @@
 // gives for it. One picker is created at start-up and reused; its placement is kept under
 // "SelectSectionForm".
 //
-// Items are bytes, as the INI files hold them: the list shows them decoded as UTF-8, and
-// SelectedText gives back the bytes of the chosen item unchanged.
+// Items are bytes, as the INI files hold them: the list shows them decoded as UTF-8 (one
+// character per byte where they are not UTF-8), and SelectedText gives back the bytes of the
+// chosen item unchanged.
 
 #include <QDialog>
 

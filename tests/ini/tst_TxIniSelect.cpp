@@ -93,9 +93,13 @@ TEST_F(SelectSection, ItemsThatAreNotUtf8ComeBackAsTheirBytes)
 {
     TSelectSectionForm form;
     const std::string latin1 = "B\xE9ton cellulaire";
-    form.SetItems({"Zinc", latin1, "Asphalt"});
+    form.SetItems({"Zinc", latin1, "B\xE8ton", "Asphalt"});
     form.SelectItem("b\xE9TON CELLULAIRE");
     EXPECT_EQ(form.SelectedText(), latin1);
+    // Shown one character per byte, as the editor shows such a file: names that differ in an
+    // accented letter stay apart on screen.
+    EXPECT_EQ(Shown(form), QStringList({"Asphalt", "B\u00E8ton", "B\u00E9ton cellulaire", "Zinc"}));
+    EXPECT_EQ(form.StatusText(), "B\u00E9ton cellulaire");
 }
 
 TEST_F(SelectSection, ActivationSelectsTheFirstItemWhenNoneMatches)
