@@ -41,12 +41,12 @@ TQuilletForm *QuilletForm = nullptr;
 namespace {
 
 // The styles of the properties lexer.
-constexpr int StyleDefault = 0; // also the value after "="
-constexpr int StyleComment = 1;
-constexpr int StyleSection = 2;
-constexpr int StyleKey = 3;
-constexpr int StyleAssignment = 4;
-constexpr int StyleDefaultValue = 5;
+constexpr int StyleDefault = QsciLexerProperties::Default; // also the value after "="
+constexpr int StyleComment = QsciLexerProperties::Comment;
+constexpr int StyleSection = QsciLexerProperties::Section;
+constexpr int StyleKey = QsciLexerProperties::Key;
+constexpr int StyleAssignment = QsciLexerProperties::Assignment;
+constexpr int StyleDefaultValue = QsciLexerProperties::DefaultValue; // a line starting with "@"
 
 const QString FileFilter = QStringLiteral("Text Files (*.ini *.txt);;All Files (*)");
 

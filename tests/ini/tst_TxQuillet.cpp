@@ -238,11 +238,11 @@ TEST_F(Quillet, EditorSettings)
     EXPECT_EQ(e->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(lexer->font(0).family(), "Courier New");
     EXPECT_EQ(lexer->font(0).pointSize(), 10);
-    EXPECT_EQ(lexer->font(3).family(), "Courier New");
+    EXPECT_EQ(lexer->font(QsciLexerProperties::Key).family(), "Courier New");
     EXPECT_EQ(lexer->paper(2), QColor(0, 128, 255));
     EXPECT_EQ(lexer->color(2), QColor(Qt::white));
     EXPECT_FALSE(lexer->font(2).bold());
-    EXPECT_EQ(lexer->color(3), QColor(128, 0, 0));
+    EXPECT_EQ(lexer->color(QsciLexerProperties::Key), QColor(128, 0, 0));
     EXPECT_EQ(lexer->color(0), QColor(0, 116, 170));
     EXPECT_TRUE(e->autoIndent());
     EXPECT_FALSE(e->indentationsUseTabs());
@@ -260,7 +260,7 @@ TEST_F(Quillet, EditorSettings)
 
 TEST_F(Quillet, SectionsKeysAndValuesAreDrawnInTheirColours)
 {
-    auto form = Loaded("m.dat", "[Brick]\r\nk=0.84\r\n");
+    auto form = Loaded("m.dat", "[Brick]\r\nconductivity=0.84\r\n");
     form->resize(400, 200);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -282,7 +282,18 @@ TEST_F(Quillet, SectionsKeysAndValuesAreDrawnInTheirColours)
     };
     EXPECT_GT(count(0x0080FF), 100) << "section header paper";
     EXPECT_GT(count(0x0074AA), 5) << "value text";
-    EXPECT_GT(count(0x800000), 5) << "key text";
+    EXPECT_GT(count(0x800000), 20) << "key text";
+
+    // Each part of the text in the colour of its own style: the key name maroon, not the "=".
+    auto colourAt = [&form](long position) {
+        const long style = form->Editor()->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT,
+                                                         (unsigned long)position);
+        return std::make_pair(form->Lexer()->color(int(style)), form->Lexer()->paper(int(style)));
+    };
+    EXPECT_EQ(colourAt(1), std::make_pair(QColor(Qt::white), QColor(0, 128, 255))) << "[Brick]";
+    EXPECT_EQ(colourAt(9).first, QColor(128, 0, 0)) << "conductivity";
+    EXPECT_EQ(colourAt(22).first, QColor(0, 116, 170)) << "0.84";
+    EXPECT_NE(colourAt(21).first, QColor(0, 116, 170)) << "= stands apart from the value";
     form->hide();
 }
 
