@@ -669,10 +669,10 @@ int TQuilletForm::Search(const TSearchOptions &options, bool replace, bool all)
 
     const long selStart = send(QsciScintillaBase::SCI_GETSELECTIONSTART);
     const long selEnd = send(QsciScintillaBase::SCI_GETSELECTIONEND);
-    const long caret = send(QsciScintillaBase::SCI_GETCURRENTPOS);
-    // From the caret; a replacement starts at the selection, so that a match just found is the
-    // one replaced.
-    long from = caret;
+    // From the caret, or past the selection in the direction searched, so that a match just
+    // found is not found again when the user turns round; a replacement starts at the selection,
+    // so that a match just found is the one replaced.
+    long from = options.Down ? selEnd : selStart;
     if (replace)
         from = options.Down ? selStart : selEnd;
     int found = 0;

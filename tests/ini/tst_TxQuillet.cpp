@@ -1044,6 +1044,26 @@ TEST_P(QuilletFind, FindNextFollowsTheDialogsOptionsFromTheCaret)
 INSTANTIATE_TEST_SUITE_P(Options, QuilletFind, ::testing::ValuesIn(findCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(Quillet, FindNextInTheOtherDirectionMovesOnFromTheMatchFound)
+{
+    auto form = Loaded("f.ini", "brick Brick bricks\r\nBRICK");
+    form->Action("Find1")->trigger();
+    TQuilletSearchDialog *dialog = form->FindDialog();
+    dialog->SetFindText("brick");
+    auto next = [&](QRadioButton *direction) {
+        direction->setChecked(true);
+        dialog->FindNextButton()->click();
+        return form->Editor()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    };
+    GoTo(*form, 0, 0);
+    EXPECT_EQ(next(dialog->DownButton()), 0);
+    EXPECT_EQ(next(dialog->DownButton()), 6);
+    EXPECT_EQ(next(dialog->DownButton()), 12);
+    EXPECT_EQ(next(dialog->UpButton()), 6) << "the match before the one found";
+    EXPECT_EQ(next(dialog->DownButton()), 12) << "the match after the one found";
+    dialog->hide();
+}
+
 TEST_F(Quillet, ReplaceReplacesTheFoundMatchThenTheNext)
 {
     auto form = Loaded("f.ini", "k=1\r\nk=1\r\nk=1\r\n");
