@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -65,8 +66,13 @@ void RestorePlacement(QWidget &window, bool withVisibility, bool withSize,
         = ReadPlacementRecord(store, window.objectName().toStdString(), current, withVisibility,
                               withSize, screenSize.width(), screenSize.height());
     window.move(record.Left, record.Top);
-    if (withSize)
-        window.resize(record.Width, record.Height);
+    if (withSize) {
+        // No desktop makes a window larger than its screens together; a damaged record that asks
+        // for more would have the window painted into a picture of that size.
+        const QSize desktop = screen ? screen->virtualSize() : screenSize;
+        window.resize(std::min(record.Width, desktop.width()),
+                      std::min(record.Height, desktop.height()));
+    }
     if (withVisibility)
         window.setVisible(record.Visible);
     window.setWindowState(windowStatesOf(record.WinState, window.windowState()));

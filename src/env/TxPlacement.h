@@ -13,8 +13,9 @@
 
 class QWidget;
 
-// Restores the window's record: position always, size when withSize, visibility when
-// withVisibility, then the window state. `settingsKey` defaults to the program's own key.
+// Restores the window's record: position always, size when withSize (no larger than the
+// desktop), visibility when withVisibility, then the window state. `settingsKey` defaults to the
+// program's own key.
 void RestorePlacement(QWidget &window, bool withVisibility, bool withSize,
                       const std::string &settingsKey = {});
 

@@ -96,6 +96,21 @@ TEST_F(Placement, CornerOffTheScreenIsPulledBack)
     EXPECT_EQ(m_window.pos(), QPoint(screenSize().width() - 200, 0));
 }
 
+// The desktop makes no window larger than its screens; a damaged record must not ask for more,
+// or showing the window would need a picture of that size.
+TEST_F(Placement, SizeLargerThanTheDesktopIsCutToIt)
+{
+    const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+    store("Width", 100000);
+    store("Height", 100000);
+    RestorePlacement(m_window, false, true);
+    EXPECT_EQ(m_window.size(), desktop);
+    store("Width", desktop.width() - 10);
+    store("Height", desktop.height() - 20);
+    RestorePlacement(m_window, false, true);
+    EXPECT_EQ(m_window.size(), desktop - QSize(10, 20)) << "a size the desktop holds is kept";
+}
+
 TEST_F(Placement, VisibilityIsRestoredOnlyWhenAsked)
 {
     store("Visible", 1);
