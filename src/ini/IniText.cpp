@@ -2,9 +2,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -205,6 +210,138 @@ int readFile(const std::string &path, FileBytes &out)
     return 0;
 }
 
+namespace {
+
+constexpr std::string_view TemporaryMarker = ".strativo-tmp-";
+constexpr size_t TemporarySuffixLength = 6;
+
+// ".<file>.strativo-tmp-XXXXXX"
+bool isTemporaryName(std::string_view name)
+{
+    const size_t tail = TemporaryMarker.size() + TemporarySuffixLength;
+    return name.size() > tail + 1 && name.front() == '.'
+           && name.substr(name.size() - tail, TemporaryMarker.size()) == TemporaryMarker;
+}
+
+std::string temporaryName(const std::string &dir, const std::string &base)
+{
+    static constexpr char Letters[]
+        = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[TemporarySuffixLength];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != ssize_t(sizeof random)) {
+        // No entropy yet (early boot): the time and the process still make clashes rare, and a
+        // clash only means another try.
+        timespec ts;
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        uint64_t mix = uint64_t(ts.tv_nsec) ^ (uint64_t(ts.tv_sec) << 30) ^ uint64_t(::getpid());
+        for (unsigned char &r : random) {
+            r = static_cast<unsigned char>(mix);
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+        }
+    }
+    std::string name = dir + "/." + base;
+    name.append(TemporaryMarker);
+    for (const unsigned char r : random)
+        name.push_back(Letters[r % (sizeof Letters - 1)]);
+    return name;
+}
+
+// The new content of a file while it is written: unnamed where the file system allows, and
+// locked from its creation until it is renamed, so that removeStaleTemporaryFiles never takes
+// it for the leftover of a killed writer.
+struct TemporaryFile
+{
+    Fd fd;
+    std::string name; // empty while unnamed
+
+    ~TemporaryFile()
+    {
+        if (!name.empty())
+            ::unlink(name.c_str());
+    }
+
+    int create(const std::string &dir, const std::string &base, mode_t mode)
+    {
+#ifdef O_TMPFILE
+        fd.fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd.fd >= 0) {
+            ::flock(fd.fd, LOCK_EX);
+            return 0;
+        }
+        // Kernels and file systems without unnamed files say so in these ways.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+#endif
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string path = temporaryName(dir, base);
+            fd.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd.fd >= 0) {
+                ::flock(fd.fd, LOCK_EX);
+                name = std::move(path);
+                return 0;
+            }
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+
+    // Gives a complete unnamed file its temporary name, ready to be renamed.
+    int giveName(const std::string &dir, const std::string &base)
+    {
+        if (!name.empty())
+            return 0;
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd.fd);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string path = temporaryName(dir, base);
+            int err = 0;
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                err = errno;
+                // Without /proc, link the descriptor itself (a privilege most callers lack).
+                if (err == ENOENT)
+                    err = ::linkat(fd.fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0 ? 0
+                                                                                          : errno;
+            }
+            if (err == 0) {
+                name = std::move(path);
+                return 0;
+            }
+            if (err != EEXIST)
+                return err;
+        }
+        return EEXIST;
+    }
+};
+
+} // namespace
+
+int removeStaleTemporaryFiles(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        Fd f{::openat(dirFd, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
+        // A writer at work holds the lock.
+        if (f.fd < 0 || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // The name may have been renamed away, or taken by a new writer, since it was opened.
+        struct stat held, named;
+        if (::fstat(f.fd, &held) == 0
+            && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(named.st_mode) && held.st_ino == named.st_ino && held.st_dev == named.st_dev
+            && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 int writeFileAtomic(const std::string &path, std::string_view bytes)
 {
     if (path.empty())
@@ -226,26 +363,33 @@ int writeFileAtomic(const std::string &path, std::string_view bytes)
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return EISDIR;
+    // Renaming over a file needs only the folder's permission; the file's own decides here.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
     const mode_t mode = exists ? (st.st_mode & 07777) : defaultFileMode();
 
-    std::string temp = dir + "/." + base + ".tmp-XXXXXX";
-    Fd f{::mkostemp(temp.data(), O_CLOEXEC)};
-    if (f.fd < 0)
-        return errno;
-    auto fail = [&temp](int err) {
-        ::unlink(temp.c_str());
+    removeStaleTemporaryFiles(dir);
+    TemporaryFile temp;
+    if (const int err = temp.create(dir, base, mode & 0777))
         return err;
-    };
-    if (::fchmod(f.fd, mode) != 0)
-        return fail(errno);
-    if (!writeAll(f.fd, bytes.data(), bytes.size()))
-        return fail(errno);
-    if (::fsync(f.fd) != 0)
-        return fail(errno);
-    if (::close(f.release()) != 0)
-        return fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail(errno);
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        // Keep the owner where the caller may (root), else at least the group. Keeping neither is
+        // no failure: the file becomes the caller's, as an editor's new copy would.
+        const bool kept = ::fchown(temp.fd.fd, st.st_uid, st.st_gid) == 0
+                          || ::fchown(temp.fd.fd, uid_t(-1), st.st_gid) == 0;
+        static_cast<void>(kept);
+    }
+    if (::fchmod(temp.fd.fd, mode) != 0)
+        return errno;
+    if (!writeAll(temp.fd.fd, bytes.data(), bytes.size()))
+        return errno;
+    if (::fsync(temp.fd.fd) != 0)
+        return errno;
+    if (const int err = temp.giveName(dir, base))
+        return err;
+    if (::rename(temp.name.c_str(), target.c_str()) != 0)
+        return errno;
+    temp.name.clear();
     // Make the rename itself durable. The new file is in place already, so a folder that cannot
     // be synced does not make the write fail.
     Fd d{::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};

@@ -35,21 +35,25 @@ bool holdsLineBreakOrNul(std::string_view s)
 }
 
 // A section name, key or value that would not come back as written from the file text: it would
-// create lines or sections nobody wrote, or turn the line into a comment or a header.
+// break the line in two, or turn it into a comment or a section header. Anything a file can hold
+// passes, so that lines read from one file can always be written into another.
 void checkEntry(const std::string &fileName, const std::string &section, const std::string &key,
                 const std::string *value)
 {
-    if (holdsLineBreakOrNul(section) || section.find(']') != std::string::npos) {
+    if (holdsLineBreakOrNul(section)) {
         throw EIniFileException("Cannot write section \"" + printable(section) + "\" to " + fileName
-                                + ": a section name may not contain \"]\", a line break or a NUL "
+                                + ": a section name may not contain a line break or a NUL "
                                   "character");
     }
     const std::string_view k = trim(key);
+    const std::string_view v = value ? trim(*value) : std::string_view();
     if (holdsLineBreakOrNul(key) || key.find('=') != std::string::npos
-        || (!k.empty() && (k.front() == ';' || k.front() == '['))) {
+        || (!k.empty() && k.front() == ';')
+        || (!k.empty() && k.front() == '[' && !v.empty() && v.back() == ']')) {
         throw EIniFileException("Cannot write key \"" + printable(key) + "\" to " + fileName
                                 + ": a key may not contain \"=\", a line break or a NUL "
-                                  "character, nor start with \";\" or \"[\"");
+                                  "character, nor start with \";\", nor start with \"[\" when "
+                                  "its value ends with \"]\"");
     }
     if (value && holdsLineBreakOrNul(*value)) {
         throw EIniFileException("Cannot write the value of key \"" + printable(key) + "\" to "
@@ -1557,19 +1561,41 @@ void TIniFile::Flush()
     PrivateProfile::Flush(FileName());
 }
 
-void TwIniFile::WriteLines(const std::string &section, const std::vector<std::string> &lines)
+namespace {
+
+// The name=value lines as entries for the profile routines, checked before anything is written.
+// Lines without "=" or with a blank name are left out: the routines could not find them again.
+std::vector<std::pair<std::string, std::string>> entriesOf(const std::string &fileName,
+                                                           const std::string &section,
+                                                           const std::vector<std::string> &lines)
 {
     std::vector<std::pair<std::string, std::string>> entries;
     std::string name, value;
     for (const std::string &line : lines) {
-        if (!SplitNameValue(line, name, value))
+        if (!SplitNameValue(line, name, value) || name.empty())
             continue;
-        checkProfileEntry(FileName(), section, name, value);
+        checkProfileEntry(fileName, section, name, value);
         entries.emplace_back(name, value);
     }
+    return entries;
+}
+
+} // namespace
+
+void TwIniFile::WriteLines(const std::string &section, const std::vector<std::string> &lines)
+{
+    const auto entries = entriesOf(FileName(), section, lines);
     if (entries.empty())
         return;
     if (!PrivateProfile::WriteStrings(FileName(), section, entries))
+        throwUnableToWrite(FileName());
+}
+
+void TwIniFile::ReplaceLines(const std::string &section, const std::vector<std::string> &lines)
+{
+    checkProfileEntry(FileName(), section, "k", "");
+    const auto entries = entriesOf(FileName(), section, lines);
+    if (!PrivateProfile::ReplaceSection(FileName(), section, entries))
         throwUnableToWrite(FileName());
 }
 

@@ -309,8 +309,9 @@ public:
     std::string ReadText(const std::string &section, const std::string &key,
                          const std::string &def) override;
     // Raises EIniFileException, writing nothing, for text that would not come back as written:
-    // a section name holding "]", a key holding "=" or starting with ";" or "[", or any of them
-    // or the value holding CR, LF or NUL.
+    // a section name, key or value holding CR, LF or NUL, a key holding "=" or starting with
+    // ";", or a key starting with "[" whose value ends with "]" (the line would be a header).
+    // Everything a file can hold is written.
     void WriteText(const std::string &section, const std::string &key,
                    const std::string &value) override;
     void ListKeys(const std::string &section, std::vector<std::string> &list) override;
@@ -377,9 +378,14 @@ class TwIniFile : public TIniFile
 public:
     using TIniFile::TIniFile;
     // Writes each line holding "=" as a key (name and value trimmed), in order, in one change of
-    // the file; lines without "=" are skipped. When any line would be refused by WriteText,
-    // nothing is written.
+    // the file; lines without "=" or with a blank name are skipped. When any line would be
+    // refused by WriteText, nothing is written. Lines ListLines read from a file are never
+    // refused.
     void WriteLines(const std::string &section, const std::vector<std::string> &lines);
+    // Replaces the section by the lines in one change of the file, which either happens whole or
+    // not at all: RemoveSection followed by WriteLines, except that the section keeps its place
+    // in the file. Refuses what WriteLines refuses, and a blank section name.
+    void ReplaceLines(const std::string &section, const std::vector<std::string> &lines);
 };
 
 // Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="
