@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -48,18 +50,62 @@ inline bool isFoldableLatin1Tail(unsigned char c)
 
 } // namespace
 
+namespace {
+
+constexpr uint64_t EachByte = 0x0101010101010101u;
+constexpr uint64_t HighBits = 0x8080808080808080u;
+
+// Eight bytes of ASCII text (no high bit set) with a..z upper-cased. Adding to bytes below 0x80
+// never carries into the next byte, so each lane's high bit tells whether it is at least 'a',
+// and whether it is beyond 'z'.
+inline uint64_t upperAsciiWord(uint64_t w)
+{
+    const uint64_t atLeastA = w + (0x80 - 'a') * EachByte;
+    const uint64_t beyondZ = w + (0x80 - 'z' - 1) * EachByte;
+    return w ^ ((atLeastA & ~beyondZ & HighBits) >> 2);
+}
+
+inline uint64_t loadWord(const char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+inline unsigned char upperByte(unsigned char c, unsigned char prev)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 32;
+    if (prev == Utf8Latin1Lead && isFoldableLatin1Tail(c))
+        return c - 0x20;
+    return c;
+}
+
+} // namespace
+
 void upperInto(char *out, std::string_view s)
 {
+    const char *p = s.data();
+    const size_t n = s.size();
     unsigned char prev = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        const unsigned char original = c;
-        if (c >= 'a' && c <= 'z')
-            c -= 32;
-        else if (prev == Utf8Latin1Lead && isFoldableLatin1Tail(c))
-            c -= 0x20;
-        out[i] = char(c);
-        prev = original;
+    size_t i = 0;
+    while (i < n) {
+        // Names are mostly ASCII: eight bytes at a time. A word without high bits cannot hold a
+        // Latin-1 letter's tail, and it ends with a byte that is no lead byte.
+        if (i + 8 <= n) {
+            const uint64_t w = loadWord(p + i);
+            if ((w & HighBits) == 0) {
+                const uint64_t u = upperAsciiWord(w);
+                std::memcpy(out + i, &u, 8);
+                prev = static_cast<unsigned char>(p[i + 7]);
+                i += 8;
+                continue;
+            }
+        }
+        const auto c = static_cast<unsigned char>(p[i]);
+        out[i] = char(upperByte(c, prev));
+        prev = c;
+        ++i;
     }
 }
 
@@ -82,23 +128,29 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    const size_t n = a.size();
     unsigned char prevA = 0, prevB = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto ca = static_cast<unsigned char>(a[i]);
-        auto cb = static_cast<unsigned char>(b[i]);
-        const unsigned char ra = ca, rb = cb;
-        if (ca >= 'a' && ca <= 'z')
-            ca -= 32;
-        else if (prevA == Utf8Latin1Lead && isFoldableLatin1Tail(ca))
-            ca -= 0x20;
-        if (cb >= 'a' && cb <= 'z')
-            cb -= 32;
-        else if (prevB == Utf8Latin1Lead && isFoldableLatin1Tail(cb))
-            cb -= 0x20;
-        if (ca != cb)
+    size_t i = 0;
+    while (i < n) {
+        if (i + 8 <= n) {
+            const uint64_t wa = loadWord(a.data() + i);
+            const uint64_t wb = loadWord(b.data() + i);
+            if (((wa | wb) & HighBits) == 0) {
+                if (wa != wb && upperAsciiWord(wa) != upperAsciiWord(wb))
+                    return false;
+                prevA = static_cast<unsigned char>(a[i + 7]);
+                prevB = static_cast<unsigned char>(b[i + 7]);
+                i += 8;
+                continue;
+            }
+        }
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (upperByte(ca, prevA) != upperByte(cb, prevB))
             return false;
-        prevA = ra;
-        prevB = rb;
+        prevA = ca;
+        prevB = cb;
+        ++i;
     }
     return true;
 }
@@ -144,23 +196,78 @@ bool writeAll(int fd, const char *p, size_t n)
     return true;
 }
 
-// A buffer for file bytes. Large ones are mapped with huge pages where the system allows: a
-// loaded file stays in memory and is looked into at random, so fewer, larger pages make both
-// loading and lookups faster.
-std::shared_ptr<char> allocateBuffer(size_t size)
+} // namespace
+
+namespace {
+
+constexpr size_t LargeBlock = size_t(1) << 20;
+constexpr size_t LargePage = size_t(2) << 20;
+// Before the memory handed out: how much was mapped (0 when it came from the heap). Its size
+// keeps the memory aligned for any type.
+constexpr size_t LargeHeader = alignof(std::max_align_t) > 16 ? alignof(std::max_align_t) : 16;
+
+} // namespace
+
+void *acquireLarge(size_t size)
 {
-    constexpr size_t HugePage = size_t(2) << 20;
-    if (size >= HugePage) {
-        void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (size > SIZE_MAX - LargeHeader)
+        throw std::bad_alloc();
+    size_t total = size + LargeHeader;
+    // A block a little short of whole large pages gets them whole: one page fault instead of
+    // hundreds, for at most an eighth more memory.
+    const size_t pages = (total + LargePage - 1) / LargePage * LargePage;
+    if (total >= LargeBlock && pages - total <= total / 8)
+        total = pages;
+    char *base = nullptr;
+    size_t mapped = 0;
+    if (total >= LargeBlock) {
+        // Large pages cover only the whole, aligned ones inside a mapping: start it on such a
+        // boundary. The end stays where it is, so the memory in use does not grow.
+        const size_t slack = LargePage;
+        void *p = ::mmap(nullptr, total + slack, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
-            // Only advice: without huge pages the mapping works the same.
-            ::madvise(p, size, MADV_HUGEPAGE);
-            return std::shared_ptr<char>(static_cast<char *>(p),
-                                         [size](char *q) { ::munmap(q, size); });
+            auto *raw = static_cast<char *>(p);
+            const auto address = reinterpret_cast<uintptr_t>(raw);
+            char *aligned = raw + ((LargePage - address % LargePage) % LargePage);
+            if (aligned > raw)
+                ::munmap(raw, size_t(aligned - raw));
+            if (aligned + total < raw + total + slack)
+                ::munmap(aligned + total, size_t(raw + total + slack - (aligned + total)));
+            // Only advice: without large pages the mapping works the same.
+            ::madvise(aligned, total, MADV_HUGEPAGE);
+            base = aligned;
+            mapped = total;
         }
     }
-    return std::shared_ptr<char>(new char[size], std::default_delete<char[]>());
+    if (!base) {
+        base = static_cast<char *>(std::malloc(total));
+        if (!base)
+            throw std::bad_alloc();
+    }
+    std::memcpy(base, &mapped, sizeof mapped);
+    return base + LargeHeader;
 }
+
+void releaseLarge(void *p) noexcept
+{
+    if (!p)
+        return;
+    char *base = static_cast<char *>(p) - LargeHeader;
+    size_t mapped;
+    std::memcpy(&mapped, base, sizeof mapped);
+    if (mapped)
+        ::munmap(base, mapped);
+    else
+        std::free(base);
+}
+
+std::shared_ptr<char> allocateLarge(size_t size)
+{
+    return std::shared_ptr<char>(static_cast<char *>(acquireLarge(size)), releaseLarge);
+}
+
+namespace {
 
 mode_t defaultFileMode()
 {
@@ -185,12 +292,12 @@ int readFile(const std::string &path, FileBytes &out)
     // Sized from fstat, but read until the end so that a file that grows or a special file with
     // no size still reads whole.
     size_t capacity = st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
-    std::shared_ptr<char> buf = allocateBuffer(capacity);
+    std::shared_ptr<char> buf = allocateLarge(capacity);
     size_t size = 0;
     for (;;) {
         if (size == capacity) {
             const size_t bigger = capacity * 2;
-            std::shared_ptr<char> grown = allocateBuffer(bigger);
+            std::shared_ptr<char> grown = allocateLarge(bigger);
             std::memcpy(grown.get(), buf.get(), size);
             buf = std::move(grown);
             capacity = bigger;

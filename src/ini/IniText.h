@@ -3,6 +3,8 @@
 // Byte-level helpers shared by the INI file classes and the private-profile routines: trimming,
 // case folding, line splitting, whole-file reads and atomic replacement of a file.
 
+#include "LargeMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,6 +98,11 @@ struct FileBytes
     size_t size = 0;
     std::string_view view() const { return {data.get(), size}; }
 };
+
+// `size` bytes of uninitialised memory. Large blocks are mapped in large pages where the system
+// allows: what a loaded file holds stays in memory and is looked into at random, so fewer, larger
+// pages make both loading (fewer page faults) and lookups faster.
+std::shared_ptr<char> allocateLarge(size_t size);
 
 // Reads a whole file. Returns 0 on success, otherwise the errno value (ENOENT for a missing
 // file, EISDIR for a folder).

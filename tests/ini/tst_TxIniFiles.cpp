@@ -44,12 +44,23 @@ class MemIniParse : public IniFixture, public ::testing::WithParamInterface<Pars
 {
 };
 
+// Sections are parsed when first used: the text comes out the same whether every section was
+// looked into first or none was.
 TEST_P(MemIniParse, LoadsFileTextAsExpected)
 {
     const ParseCase &c = GetParam();
-    TMemIniFile ini(write("t.ini", c.text));
+    TMemIniFile untouched(write("t.ini", c.text));
     Lines lines;
-    ini.SaveLines(lines);
+    untouched.SaveLines(lines);
+    EXPECT_EQ(joined(lines), c.expected);
+
+    TMemIniFile used(path("t.ini"));
+    Lines sections, sectionLines;
+    used.ListSections(sections);
+    for (const std::string &section : sections)
+        used.ListLines(section, sectionLines);
+    lines.clear();
+    used.SaveLines(lines);
     EXPECT_EQ(joined(lines), c.expected);
 }
 
@@ -75,6 +86,10 @@ const ParseCase parseCases[] = {
      "[A]|k=1||[B]||[A]|k=2|k=3|"},
     {"ByteOrderMarkSkipped", "\xef\xbb\xbf[Walls]\r\nk=v\r\n", "[Walls]|k=v|"},
     {"TabsAndControlBytesTrimmed", "[S]\r\n\t\x01k\t=\tv\x1f\r\n", "[S]|k=v|"},
+    {"BracketsInsideLinesAreNoHeaders", "[S]\r\na=[b]\r\nx [y]\r\n  [A] ;c\r\n[B\r\n",
+     "[S]|a=[b]|x [y]|[A] ;c|[B|"},
+    {"HeaderAfterLoneCrAndBlanks", "[S]\ra=1\r \t[T]\t\rb=2", "[S]|a=1||[T]|b=2|"},
+    {"HeaderFirstAfterBlanksAndText", "x=[y]\n\t [A]\nk=1", "[A]|k=1|"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemIniParse, ::testing::ValuesIn(parseCases),
