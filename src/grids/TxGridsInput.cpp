@@ -1,0 +1,700 @@
+// The grid core's input: keys, mouse, wheel, the drag timer, cancel requests, focus and the other
+// Qt events the grid reacts to.
+
+#include "TxGrids.h"
+#include "TxGrids_p.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTimerEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+using namespace TxGridsPrivate;
+
+// Keyboard
+
+void TxCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, key, shift);
+    if (!AcceptsGridKey(key, shift))
+        key = 0;
+    const GridLayout l = Layout();
+    const int32_t pageWidth = std::max(1, l.Horz.LastWholeCell - m_topLeft.X);
+    const int32_t pageHeight = std::max(1, l.Vert.LastWholeCell - m_topLeft.Y);
+    const int32_t r = isRightToLeft() ? -1 : 1;
+    const bool ctrl = shift & Qt::ControlModifier;
+    const bool rowSelect = m_options & xgoRowSelect;
+    bool shiftHeld = shift & Qt::ShiftModifier;
+    bool repaintAll = false;
+    CellPoint c = m_current;
+    CellPoint t = m_topLeft;
+    switch (key) {
+    case Qt::Key_Up:
+        ctrl ? --t.Y : --c.Y;
+        break;
+    case Qt::Key_Down:
+        ctrl ? ++t.Y : ++c.Y;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int32_t dir = key == Qt::Key_Left ? -r : r;
+        if (ctrl) {
+            if (!rowSelect) {
+                c.X += dir * pageWidth;
+                t.X += dir * pageWidth;
+            }
+        } else if (rowSelect) {
+            c.Y += dir;
+        } else {
+            c.X += dir;
+        }
+        break;
+    }
+    case Qt::Key_PageUp:
+        if (ctrl) {
+            c.Y = m_topLeft.Y;
+        } else {
+            c.Y -= pageHeight;
+            t.Y -= pageHeight;
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (ctrl) {
+            c.Y = l.Vert.LastWholeCell;
+        } else {
+            c.Y += pageHeight;
+            t.Y += pageHeight;
+        }
+        break;
+    case Qt::Key_Home:
+        if (ctrl) {
+            c = {m_fixedCols, m_fixedRows};
+            repaintAll = isRightToLeft();
+        } else if (rowSelect) {
+            c.Y = m_fixedRows;
+        } else {
+            c.X = m_fixedCols;
+        }
+        break;
+    case Qt::Key_End:
+        if (ctrl) {
+            c = {m_colCount - 1, m_rowCount - 1};
+            repaintAll = isRightToLeft();
+        } else if (rowSelect) {
+            c.Y = m_rowCount - 1;
+        } else {
+            c.X = m_colCount - 1;
+        }
+        break;
+    case Qt::Key_Tab:
+        if (!ctrl && !(shift & Qt::AltModifier)) {
+            if (shiftHeld) {
+                if (--c.X < m_fixedCols) {
+                    c.X = m_colCount - 1;
+                    if (--c.Y < m_fixedRows)
+                        c.Y = m_rowCount - 1;
+                }
+                shiftHeld = false;
+            } else if (++c.X >= m_colCount) {
+                c.X = m_fixedCols;
+                if (++c.Y >= m_rowCount)
+                    c.Y = m_fixedRows;
+            }
+        }
+        break;
+    case Qt::Key_F2:
+        if (!ctrl)
+            ShowEditor();
+        break;
+    default:
+        break;
+    }
+    const CellPoint largest = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
+    t.X = std::clamp(t.X, m_fixedCols, std::max(m_fixedCols, largest.X));
+    t.Y = std::clamp(t.Y, m_fixedRows, std::max(m_fixedRows, largest.Y));
+    if (!(t == m_topLeft))
+        SetTopLeft(t.X, t.Y);
+    c.X = std::clamp(c.X, m_fixedCols, m_colCount - 1);
+    c.Y = std::clamp(c.Y, m_fixedRows, m_rowCount - 1);
+    if (!(c == m_current))
+        GoToCell(c.X, c.Y, !shiftHeld);
+    if (repaintAll)
+        InvalidateGrid();
+}
+
+void TxCustomGrid::KeyPress(QChar &key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+    if (!(m_options & xgoAlwaysShowEditor) && key == QChar(13)) {
+        if (m_editing) {
+            HideEditor();
+            // Asked again for descendants that set up the current cell here; the answer is moot.
+            CanSelectCell(m_current.X, m_current.Y);
+        } else {
+            ShowEditor();
+        }
+        key = QChar(0);
+    }
+}
+
+void TxCustomGrid::keyPressEvent(QKeyEvent *e)
+{
+    int key = e->key();
+    Qt::KeyboardModifiers shift
+        = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (key == Qt::Key_Backtab) {
+        key = Qt::Key_Tab;
+        shift |= Qt::ShiftModifier;
+    }
+    KeyDown(key, shift);
+    const QString text = e->text();
+    if (!text.isEmpty()) {
+        QChar ch = text.at(0);
+        if ((m_options & xgoEditing) && (ch.unicode() == 8 || ch.unicode() >= 32)) {
+            // The character opens the editor and goes to it once it shows.
+            ShowEditor();
+            if (m_editor) {
+                QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), text);
+                QCoreApplication::sendEvent(m_editor, &copy);
+            }
+        } else {
+            KeyPress(ch);
+        }
+    }
+    // Escape, and Enter unless the grid edits, also belong to the window, as for a dialog's
+    // default and cancel buttons.
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (e->key() == Qt::Key_Escape || (enter && !(m_options & xgoEditing)))
+        e->ignore();
+    else
+        e->accept();
+}
+
+bool TxCustomGrid::event(QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        if (tab && (m_options & xgoTabs) && !(m_options & xgoRowSelect)
+            && !(k->modifiers() & Qt::AltModifier)) {
+            keyPressEvent(k);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Mouse
+
+void TxCustomGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool dblClick,
+                             int x, int y)
+{
+    CloseEditor();
+    if (!hasFocus() && isEnabled() && (focusPolicy() != Qt::NoFocus || !parentWidget()))
+        setFocus(Qt::MouseFocusReason);
+    if (!IsActiveControl())
+        return;
+    bool moveLineDrawn = false;
+    if (button == Qt::LeftButton) {
+        if (dblClick) {
+            DblClick();
+        } else {
+            const GridLayout l = Layout();
+            m_mouseMode = SizingHitTest(x, y, l, m_sizingIndex, m_sizingPos, m_sizingOffset);
+            if (m_mouseMode != mmNone) {
+                if (isRightToLeft() && m_mouseMode == mmColSizing)
+                    m_sizingPos = ClientWidth() - m_sizingPos;
+                SetSizingLine(true);
+                return;
+            }
+            const int hx = isRightToLeft() ? MirrorX(x) : x;
+            const CellPoint cell{cellAtPosition(l.Horz, hx), cellAtPosition(l.Vert, y)};
+            if (cell.X >= m_fixedCols && cell.Y >= m_fixedRows) {
+                if (m_options & xgoEditing) {
+                    if (cell == m_current && !GridEnteredFlag) {
+                        ShowEditor();
+                    } else {
+                        MoveCurrent(cell.X, cell.Y, true, true);
+                        SyncEditor();
+                    }
+                    Click();
+                } else {
+                    m_mouseMode = mmSelecting;
+                    StartDragTimer();
+                    if (shift & Qt::ShiftModifier)
+                        MoveAnchor(cell);
+                    else
+                        MoveCurrent(cell.X, cell.Y, true, true);
+                }
+            } else if ((m_options & xgoRowMoving) && cell.X >= 0 && cell.X < m_fixedCols
+                       && cell.Y >= m_fixedRows) {
+                m_dragFrom = m_dragTo = cell.Y;
+                if (MayStartRowDrag(m_dragFrom, m_dragTo, {x, y})) {
+                    m_mouseMode = mmRowMoving;
+                    FlushPendingPaints();
+                    SetMoveLine(true);
+                    moveLineDrawn = true;
+                    StartDragTimer();
+                }
+            } else if ((m_options & xgoColMoving) && cell.Y >= 0 && cell.Y < m_fixedRows
+                       && cell.X >= m_fixedCols) {
+                m_dragFrom = m_dragTo = cell.X;
+                if (MayStartColumnDrag(m_dragFrom, m_dragTo, {x, y})) {
+                    m_mouseMode = mmColMoving;
+                    FlushPendingPaints();
+                    SetMoveLine(true);
+                    moveLineDrawn = true;
+                    StartDragTimer();
+                }
+            }
+        }
+    }
+    try {
+        if (OnMouseDown)
+            OnMouseDown(this, button, shift, x, y);
+    } catch (...) {
+        // An error raised by the mouse-down handler is discarded, by the grid's contract.
+        if (moveLineDrawn)
+            SetMoveLine(false);
+    }
+    GridEnteredFlag = false;
+}
+
+void TxCustomGrid::MouseMove(Qt::KeyboardModifiers shift, int x, int y)
+{
+    switch (m_mouseMode) {
+    case mmRowSizing:
+    case mmColSizing:
+        SetSizingLine(false);
+        if (m_mouseMode == mmRowSizing)
+            m_sizingPos = y + m_sizingOffset;
+        else if (isRightToLeft())
+            m_sizingPos = x - m_sizingOffset; // the offset was taken on mirrored coordinates
+        else
+            m_sizingPos = x + m_sizingOffset;
+        SetSizingLine(true);
+        break;
+    case mmSelecting:
+    case mmRowMoving:
+    case mmColMoving: {
+        // Only a drag needs the layout; a plain move of the mouse makes none.
+        const GridLayout l = Layout();
+        const int hx = isRightToLeft() ? MirrorX(x) : x;
+        const CellPoint cell = cellAtPoint(l, hx, y);
+        if (cell.X >= m_fixedCols && cell.Y >= m_fixedRows && cell.X <= l.Horz.LastWholeCell + 1
+            && cell.Y <= l.Vert.LastWholeCell + 1) {
+            if (m_mouseMode == mmSelecting) {
+                if (!(cell == m_anchor))
+                    MoveAnchor(cell);
+            } else if (m_mouseMode == mmColMoving) {
+                MoveStep(x, cell.X, Qt::Horizontal);
+            } else {
+                MoveStep(y, cell.Y, Qt::Vertical);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TxCustomGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
+{
+    const auto done = qScopeGuard([this] { m_mouseMode = mmNone; });
+    switch (m_mouseMode) {
+    case mmSelecting:
+        MouseMove(shift, x, y);
+        StopDragTimer();
+        SyncEditor();
+        Click();
+        break;
+    case mmRowSizing:
+    case mmColSizing: {
+        const GridLayout l = Layout();
+        SetSizingLine(false);
+        const bool cols = m_mouseMode == mmColSizing;
+        const AxisLayout &a = cols ? l.Horz : l.Vert;
+        const int pos = (cols && isRightToLeft()) ? ClientWidth() - m_sizingPos : m_sizingPos;
+        int64_t start = a.FixedEnd;
+        for (int32_t i = a.FirstScrollCell; i < m_sizingIndex; ++i)
+            start += a.CellSize(i) + a.LineWidth;
+        const int64_t size = pos - start;
+        // Sizes of 0 or 1 pixel are ignored; an edge past the last cell sizes nothing.
+        if (size > 1 && m_sizingIndex >= 0 && m_sizingIndex < a.CellCount) {
+            if (cols)
+                SetColWidths(m_sizingIndex, int32_t(size));
+            else
+                SetRowHeights(m_sizingIndex, int32_t(size));
+        }
+        break;
+    }
+    case mmRowMoving:
+    case mmColMoving: {
+        SetMoveLine(false);
+        StopDragTimer();
+        const bool cols = m_mouseMode == mmColMoving;
+        const bool may = cols ? MayEndColumnDrag(m_dragFrom, m_dragTo, {x, y})
+                              : MayEndRowDrag(m_dragFrom, m_dragTo, {x, y});
+        if (may && m_dragFrom != m_dragTo) {
+            if (cols)
+                MoveColumn(m_dragFrom, m_dragTo);
+            else
+                MoveRow(m_dragFrom, m_dragTo);
+        }
+        SyncEditor();
+        break;
+    }
+    case mmNone:
+        SyncEditor();
+        break;
+    }
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TxCustomGrid::MoveStep(int p, int32_t hit, Qt::Orientation axis)
+{
+    GridLayout l = Layout();
+    if (axis == Qt::Horizontal && isRightToLeft())
+        p = MirrorX(p);
+    const AxisLayout *a = axis == Qt::Horizontal ? &l.Horz : &l.Vert;
+    if (hit == m_dragTo || (m_dragTo == a->FixedCount && p < a->FixedEnd)
+        || (m_dragTo == a->CellCount - 1 && p > a->CellsEnd))
+        return;
+    SetMoveLine(false);
+    if (p < a->FixedEnd) {
+        if (m_dragTo > a->FixedCount) {
+            ScrollRequest(axis, scLineUp, 0, false);
+            FlushPendingPaints();
+            l = Layout();
+        }
+        hit = a->FirstScrollCell;
+    } else if (p >= a->WholeCellsEnd) {
+        if (m_dragTo == a->LastWholeCell && m_dragTo < a->CellCount - 1) {
+            ScrollRequest(axis, scLineDown, 0, false);
+            FlushPendingPaints();
+            l = Layout();
+        }
+        hit = a->LastWholeCell;
+    } else if (hit < 0) {
+        hit = m_dragTo;
+    }
+    const QPoint point = m_lastMousePos;
+    const bool may = axis == Qt::Horizontal ? MayDropColumnAt(m_dragFrom, hit, point)
+                                            : MayDropRowAt(m_dragFrom, hit, point);
+    if (may)
+        m_dragTo = hit;
+    SetMoveLine(true);
+}
+
+TxCustomGrid::TxMouseMode TxCustomGrid::SizingHitTest(int x, int y, const GridLayout &layout,
+                                                      int32_t &index, int32_t &position,
+                                                      int32_t &offset) const
+{
+    index = -1;
+    if (!(m_options & (xgoRowSizing | xgoColSizing)))
+        return mmNone;
+    const bool rtl = isRightToLeft();
+    const int w = ClientWidth();
+    const int fx = layout.Horz.FixedEnd;
+    const bool pastFixedCols = rtl ? x < w - fx : x > fx;
+    const bool inFixedCols = rtl ? x > w - fx : x < fx;
+    AxisSizingHit hit;
+    TxMouseMode mode = mmNone;
+    if (pastFixedCols && (m_options & xgoColSizing)) {
+        if (y < layout.Vert.FixedEnd) {
+            hit = axisSizingHit(layout.Horz, rtl ? w - x : x);
+            mode = mmColSizing;
+        }
+    } else if (y > layout.Vert.FixedEnd && (m_options & xgoRowSizing) && inFixedCols) {
+        hit = axisSizingHit(layout.Vert, y);
+        mode = mmRowSizing;
+    }
+    if (!hit.hit)
+        return mmNone;
+    index = hit.index;
+    position = hit.position;
+    offset = hit.offset;
+    return mode;
+}
+
+void TxCustomGrid::TimerTick()
+{
+    if (m_mouseMode != mmSelecting && m_mouseMode != mmRowMoving && m_mouseMode != mmColMoving)
+        return;
+    // The mouse is captured while the button is held, so its last position is the cursor's.
+    const QPoint pt = m_lastMousePos;
+    const GridLayout l = Layout();
+    const bool rtl = isRightToLeft();
+    const int w = ClientWidth();
+    const CellPoint cell = cellAtPoint(l, rtl ? MirrorX(pt.x()) : pt.x(), pt.y());
+    if (m_mouseMode == mmSelecting) {
+        uint8_t dirs = 0;
+        if (rtl) {
+            if (pt.x() < w - l.Horz.WholeCellsEnd)
+                dirs |= sdRight;
+            if (pt.x() > w - l.Horz.FixedEnd)
+                dirs |= sdLeft;
+        } else {
+            if (pt.x() < l.Horz.FixedEnd)
+                dirs |= sdLeft;
+            if (pt.x() > l.Horz.WholeCellsEnd)
+                dirs |= sdRight;
+        }
+        if (pt.y() < l.Vert.FixedEnd)
+            dirs |= sdUp;
+        if (pt.y() > l.Vert.WholeCellsEnd)
+            dirs |= sdDown;
+        if (dirs)
+            AutoScrollStep(dirs);
+    } else if (m_mouseMode == mmRowMoving) {
+        MoveStep(pt.y(), cell.Y, Qt::Vertical);
+    } else {
+        MoveStep(pt.x(), cell.X, Qt::Horizontal);
+    }
+}
+
+void TxCustomGrid::StartDragTimer()
+{
+    m_dragTimer.start(DragTimerInterval, this);
+}
+
+void TxCustomGrid::StopDragTimer()
+{
+    m_dragTimer.stop();
+}
+
+void TxCustomGrid::CancelMode()
+{
+    switch (m_mouseMode) {
+    case mmSelecting:
+        StopDragTimer();
+        break;
+    case mmRowSizing:
+    case mmColSizing:
+        SetSizingLine(false);
+        break;
+    case mmRowMoving:
+    case mmColMoving:
+        SetMoveLine(false);
+        StopDragTimer();
+        break;
+    default:
+        break;
+    }
+    m_mouseMode = mmNone;
+}
+
+bool TxCustomGrid::MouseWheel(bool down, Qt::KeyboardModifiers shift, QPoint point)
+{
+    bool handled = false;
+    if (down && OnMouseWheelDown)
+        OnMouseWheelDown(this, shift, point, handled);
+    if (!down && OnMouseWheelUp)
+        OnMouseWheelUp(this, shift, point, handled);
+    if (handled)
+        return true;
+    if (down && m_current.Y < m_rowCount - 1)
+        SetCurRow(m_current.Y + 1);
+    else if (!down && m_current.Y > m_fixedRows)
+        SetCurRow(m_current.Y - 1);
+    return true;
+}
+
+GridRect TxCustomGrid::SizingLineRect() const
+{
+    if (m_mouseMode == mmRowSizing)
+        return {0, m_sizingPos, ClientWidth(), m_sizingPos + 1};
+    return {m_sizingPos, 0, m_sizingPos + 1, ClientHeight()};
+}
+
+GridRect TxCustomGrid::MoveLineRect() const
+{
+    const int half = MoveLineWidth / 2;
+    const bool after = m_dragFrom < m_dragTo;
+    if (m_mouseMode == mmRowMoving) {
+        const QRect b = CellBounds(0, m_dragTo);
+        const int y = after ? b.y() + b.height() : b.y();
+        return {0, y - half, ClientWidth(), y - half + MoveLineWidth};
+    }
+    const QRect b = CellBounds(m_dragTo, 0);
+    // CellBounds is mirrored already, so "after" lies on the left in right-to-left order.
+    int x = after ? b.x() + b.width() : b.x();
+    if (isRightToLeft())
+        x = after ? b.x() : b.x() + b.width();
+    return {x - half, 0, x - half + MoveLineWidth, ClientHeight()};
+}
+
+void TxCustomGrid::SetSizingLine(bool shown)
+{
+    if (shown == m_sizingLineShown)
+        return;
+    m_sizingLineShown = shown;
+    InvalidateRect(SizingLineRect());
+}
+
+void TxCustomGrid::SetMoveLine(bool shown)
+{
+    if (shown == m_moveLineShown)
+        return;
+    m_moveLineShown = shown;
+    InvalidateRect(MoveLineRect());
+}
+
+void TxCustomGrid::UpdateCursor(QPoint clientPoint)
+{
+    m_hitPoint = clientPoint;
+    TxMouseMode mode = m_mouseMode;
+    if (mode == mmNone) {
+        int32_t index, position, offset;
+        mode = SizingHitTest(clientPoint.x(), clientPoint.y(), Layout(), index, position, offset);
+    }
+    if (mode == mmRowSizing)
+        viewport()->setCursor(Qt::SplitVCursor);
+    else if (mode == mmColSizing)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Qt event plumbing
+
+void TxCustomGrid::mousePressEvent(QMouseEvent *e)
+{
+    m_lastMousePos = e->position().toPoint();
+    MouseDown(e->button(), e->modifiers(), false, m_lastMousePos.x(), m_lastMousePos.y());
+    e->accept();
+}
+
+void TxCustomGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    m_lastMousePos = e->position().toPoint();
+    MouseDown(e->button(), e->modifiers(), true, m_lastMousePos.x(), m_lastMousePos.y());
+    e->accept();
+}
+
+void TxCustomGrid::mouseMoveEvent(QMouseEvent *e)
+{
+    m_lastMousePos = e->position().toPoint();
+    if (e->buttons() == Qt::NoButton)
+        UpdateCursor(m_lastMousePos);
+    MouseMove(e->modifiers(), m_lastMousePos.x(), m_lastMousePos.y());
+    e->accept();
+}
+
+void TxCustomGrid::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_lastMousePos = e->position().toPoint();
+    MouseUp(e->button(), e->modifiers(), m_lastMousePos.x(), m_lastMousePos.y());
+    UpdateCursor(m_lastMousePos);
+    e->accept();
+}
+
+void TxCustomGrid::wheelEvent(QWheelEvent *e)
+{
+    m_wheelRemainder += e->angleDelta().y();
+    const QPoint pt = e->position().toPoint();
+    while (m_wheelRemainder >= WheelStep) {
+        m_wheelRemainder -= WheelStep;
+        MouseWheel(false, e->modifiers(), pt);
+    }
+    while (m_wheelRemainder <= -WheelStep) {
+        m_wheelRemainder += WheelStep;
+        MouseWheel(true, e->modifiers(), pt);
+    }
+    e->accept();
+}
+
+void TxCustomGrid::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() == m_dragTimer.timerId())
+        TimerTick();
+    else
+        QAbstractScrollArea::timerEvent(e);
+}
+
+void TxCustomGrid::focusInEvent(QFocusEvent *e)
+{
+    // Focus handed back by the grid's own editor is no entry into the grid.
+    const bool fromEditor = m_focusFromEditor;
+    m_focusFromEditor = false;
+    if (!fromEditor) {
+        if (OnEnter && e->reason() != Qt::ActiveWindowFocusReason
+            && e->reason() != Qt::PopupFocusReason)
+            OnEnter(this);
+        InvalidateRange(SelectedRange());
+        SyncEditor();
+    }
+}
+
+void TxCustomGrid::focusOutEvent(QFocusEvent *e)
+{
+    const QWidget *next = QApplication::focusWidget();
+    const bool toEditor = m_editor && next == m_editor;
+    if (toEditor)
+        return;
+    InvalidateRange(SelectedRange());
+    CloseEditor();
+    // Losing the focus with the window keeps the grid its window's active control.
+    const bool leftControl
+        = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+    if (leftControl) {
+        if (!(m_options & xgoAlwaysShowEditor) && m_editing)
+            HideEditor();
+        if (OnExit)
+            OnExit(this);
+    }
+}
+
+void TxCustomGrid::changeEvent(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::LayoutDirectionChange:
+        ApplyFrame();
+        UpdateScrollRange();
+        InvalidateGrid();
+        break;
+    case QEvent::FontChange:
+        if (m_editor)
+            m_editor->setFont(font());
+        InvalidateGrid();
+        break;
+    case QEvent::ActivationChange:
+        if (!isActiveWindow() && m_mouseMode != mmNone)
+            CancelMode();
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::changeEvent(e);
+}
+
+void TxCustomGrid::showEvent(QShowEvent *e)
+{
+    QAbstractScrollArea::showEvent(e);
+    UpdateScrollRange();
+}
+
+void TxCustomGrid::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollRange();
+    if (isRightToLeft())
+        InvalidateGrid();
+}
+
+// ---------------------------------------------------------------------------------------------
