@@ -224,3 +224,11 @@ int32_t thumbToFirstCell(int position, int32_t minFirst, int32_t maxFirst, bool 
         return int32_t(maxFirst - std::lround(step));
     return int32_t(minFirst + std::lround(step));
 }
+
+int64_t sizeAtLine(const AxisLayout &axis, int32_t index, int32_t linePosition)
+{
+    int64_t start = axis.FixedEnd;
+    for (int32_t i = axis.FirstScrollCell; i < index; ++i)
+        start += axis.CellSize(i) + axis.LineWidth;
+    return linePosition - start;
+}

@@ -126,3 +126,7 @@ AxisSizingHit axisSizingHit(const AxisLayout &axis, int32_t p);
 int scrollBarPosition(int32_t first, int32_t fixedCount, int32_t maxFirst);
 // First cell for a thumb position 0..127, `reversed` for a mirrored horizontal bar.
 int32_t thumbToFirstCell(int position, int32_t minFirst, int32_t maxFirst, bool reversed);
+
+// The size a cell gets when a sizing drag ends with its far boundary at `linePosition`: that
+// position minus the start of the cell. Fixed and scrolled-off cells are not sized by dragging.
+int64_t sizeAtLine(const AxisLayout &axis, int32_t index, int32_t linePosition);

@@ -595,15 +595,8 @@ void TxCustomGrid::AfterTopLeftChange()
 
 void TxCustomGrid::AutoScrollStep(uint8_t directions)
 {
-    CellPoint a = m_anchor;
-    if ((directions & sdLeft) && a.X > m_fixedCols)
-        --a.X;
-    if ((directions & sdRight) && a.X < m_colCount - 1)
-        ++a.X;
-    if ((directions & sdUp) && a.Y > m_fixedRows)
-        --a.Y;
-    if ((directions & sdDown) && a.Y < m_rowCount - 1)
-        ++a.Y;
+    const CellPoint a
+        = autoScrollAnchor(m_anchor, directions, m_fixedCols, m_fixedRows, m_colCount, m_rowCount);
     if (!(a == m_anchor))
         MoveAnchor(a);
 }
@@ -667,22 +660,6 @@ void TxCustomGrid::DblClick()
 // ---------------------------------------------------------------------------------------------
 
 // Moving and removing rows and columns
-
-namespace {
-
-// Where an index ends up when the entry at `from` moves to `to`.
-int32_t shiftedIndex(int32_t p, int32_t from, int32_t to)
-{
-    if (p == from)
-        return to;
-    if (from < to && p > from && p <= to)
-        return p - 1;
-    if (from > to && p >= to && p < from)
-        return p + 1;
-    return p;
-}
-
-} // namespace
 
 void TxCustomGrid::MoveColumn(int32_t from, int32_t to)
 {

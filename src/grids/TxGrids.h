@@ -6,6 +6,7 @@
 
 #include "GridArrays.h"
 #include "GridLayout.h"
+#include "GridMoves.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -70,20 +71,11 @@ public:
         mmRowMoving,
         mmColMoving
     };
-    // Requests a scroll bar sends.
-    enum TxScrollCode : uint8_t {
-        scLineUp,
-        scLineDown,
-        scPageUp,
-        scPageDown,
-        scPosition,
-        scTrack,
-        scTop,
-        scBottom,
-        scEndScroll
-    };
-    // Directions of automatic scrolling while selecting with the mouse.
-    enum TxScrollDirection : uint8_t { sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8 };
+    // Requests a scroll bar sends, and directions of automatic scrolling (GridMoves.h).
+    using TxScrollCode = ::TxScrollCode;
+    using enum ::TxScrollCode;
+    using TxScrollDirection = ::TxScrollDirection;
+    using enum ::TxScrollDirection;
 
     explicit TxCustomGrid(QWidget *parent = nullptr);
     ~TxCustomGrid() override;

@@ -16,6 +16,38 @@
 
 using namespace TxGridsPrivate;
 
+namespace {
+
+GridKey gridKeyOf(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+        return GridKey::Up;
+    case Qt::Key_Down:
+        return GridKey::Down;
+    case Qt::Key_Left:
+        return GridKey::Left;
+    case Qt::Key_Right:
+        return GridKey::Right;
+    case Qt::Key_PageUp:
+        return GridKey::PageUp;
+    case Qt::Key_PageDown:
+        return GridKey::PageDown;
+    case Qt::Key_Home:
+        return GridKey::Home;
+    case Qt::Key_End:
+        return GridKey::End;
+    case Qt::Key_Tab:
+        return GridKey::Tab;
+    case Qt::Key_F2:
+        return GridKey::F2;
+    default:
+        return GridKey::None;
+    }
+}
+
+} // namespace
+
 // Keyboard
 
 void TxCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
@@ -24,107 +56,29 @@ void TxCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
         OnKeyDown(this, key, shift);
     if (!AcceptsGridKey(key, shift))
         key = 0;
+    GridKeyState s;
     const GridLayout l = Layout();
-    const int32_t pageWidth = std::max(1, l.Horz.LastWholeCell - m_topLeft.X);
-    const int32_t pageHeight = std::max(1, l.Vert.LastWholeCell - m_topLeft.Y);
-    const int32_t r = isRightToLeft() ? -1 : 1;
-    const bool ctrl = shift & Qt::ControlModifier;
-    const bool rowSelect = m_options & xgoRowSelect;
-    bool shiftHeld = shift & Qt::ShiftModifier;
-    bool repaintAll = false;
-    CellPoint c = m_current;
-    CellPoint t = m_topLeft;
-    switch (key) {
-    case Qt::Key_Up:
-        ctrl ? --t.Y : --c.Y;
-        break;
-    case Qt::Key_Down:
-        ctrl ? ++t.Y : ++c.Y;
-        break;
-    case Qt::Key_Left:
-    case Qt::Key_Right: {
-        const int32_t dir = key == Qt::Key_Left ? -r : r;
-        if (ctrl) {
-            if (!rowSelect) {
-                c.X += dir * pageWidth;
-                t.X += dir * pageWidth;
-            }
-        } else if (rowSelect) {
-            c.Y += dir;
-        } else {
-            c.X += dir;
-        }
-        break;
-    }
-    case Qt::Key_PageUp:
-        if (ctrl) {
-            c.Y = m_topLeft.Y;
-        } else {
-            c.Y -= pageHeight;
-            t.Y -= pageHeight;
-        }
-        break;
-    case Qt::Key_PageDown:
-        if (ctrl) {
-            c.Y = l.Vert.LastWholeCell;
-        } else {
-            c.Y += pageHeight;
-            t.Y += pageHeight;
-        }
-        break;
-    case Qt::Key_Home:
-        if (ctrl) {
-            c = {m_fixedCols, m_fixedRows};
-            repaintAll = isRightToLeft();
-        } else if (rowSelect) {
-            c.Y = m_fixedRows;
-        } else {
-            c.X = m_fixedCols;
-        }
-        break;
-    case Qt::Key_End:
-        if (ctrl) {
-            c = {m_colCount - 1, m_rowCount - 1};
-            repaintAll = isRightToLeft();
-        } else if (rowSelect) {
-            c.Y = m_rowCount - 1;
-        } else {
-            c.X = m_colCount - 1;
-        }
-        break;
-    case Qt::Key_Tab:
-        if (!ctrl && !(shift & Qt::AltModifier)) {
-            if (shiftHeld) {
-                if (--c.X < m_fixedCols) {
-                    c.X = m_colCount - 1;
-                    if (--c.Y < m_fixedRows)
-                        c.Y = m_rowCount - 1;
-                }
-                shiftHeld = false;
-            } else if (++c.X >= m_colCount) {
-                c.X = m_fixedCols;
-                if (++c.Y >= m_rowCount)
-                    c.Y = m_fixedRows;
-            }
-        }
-        break;
-    case Qt::Key_F2:
-        if (!ctrl)
-            ShowEditor();
-        break;
-    default:
-        break;
-    }
-    const CellPoint largest = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
-    t.X = std::clamp(t.X, m_fixedCols, std::max(m_fixedCols, largest.X));
-    t.Y = std::clamp(t.Y, m_fixedRows, std::max(m_fixedRows, largest.Y));
-    if (!(t == m_topLeft))
-        SetTopLeft(t.X, t.Y);
-    c.X = std::clamp(c.X, m_fixedCols, m_colCount - 1);
-    c.Y = std::clamp(c.Y, m_fixedRows, m_rowCount - 1);
-    if (!(c == m_current))
-        GoToCell(c.X, c.Y, !shiftHeld);
-    if (repaintAll)
+    s.current = m_current;
+    s.topLeft = m_topLeft;
+    s.maxTopLeft = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
+    s.fixedCols = m_fixedCols;
+    s.fixedRows = m_fixedRows;
+    s.colCount = m_colCount;
+    s.rowCount = m_rowCount;
+    s.pageWidth = std::max(1, l.Horz.LastWholeCell - m_topLeft.X);
+    s.pageHeight = std::max(1, l.Vert.LastWholeCell - m_topLeft.Y);
+    s.lastWholeRow = l.Vert.LastWholeCell;
+    s.rowSelect = m_options & xgoRowSelect;
+    s.rightToLeft = isRightToLeft();
+    const GridKeyMove m = keyMove(s, gridKeyOf(key), shift & Qt::ShiftModifier,
+                                  shift & Qt::ControlModifier, shift & Qt::AltModifier);
+    if (m.showEditor)
+        ShowEditor();
+    if (!(m.topLeft == m_topLeft))
+        SetTopLeft(m.topLeft.X, m.topLeft.Y);
+    if (!(m.current == m_current))
+        GoToCell(m.current.X, m.current.Y, m.moveAnchor);
+    if (m.repaintAll)
         InvalidateGrid();
 }
 
@@ -327,10 +281,7 @@ void TxCustomGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, 
         const bool cols = m_mouseMode == mmColSizing;
         const AxisLayout &a = cols ? l.Horz : l.Vert;
         const int pos = (cols && isRightToLeft()) ? ClientWidth() - m_sizingPos : m_sizingPos;
-        int64_t start = a.FixedEnd;
-        for (int32_t i = a.FirstScrollCell; i < m_sizingIndex; ++i)
-            start += a.CellSize(i) + a.LineWidth;
-        const int64_t size = pos - start;
+        const int64_t size = sizeAtLine(a, m_sizingIndex, pos);
         // Sizes of 0 or 1 pixel are ignored; an edge past the last cell sizes nothing.
         if (size > 1 && m_sizingIndex >= 0 && m_sizingIndex < a.CellCount) {
             if (cols)
@@ -441,23 +392,7 @@ void TxCustomGrid::TimerTick()
     const int w = ClientWidth();
     const CellPoint cell = cellAtPoint(l, rtl ? MirrorX(pt.x()) : pt.x(), pt.y());
     if (m_mouseMode == mmSelecting) {
-        uint8_t dirs = 0;
-        if (rtl) {
-            if (pt.x() < w - l.Horz.WholeCellsEnd)
-                dirs |= sdRight;
-            if (pt.x() > w - l.Horz.FixedEnd)
-                dirs |= sdLeft;
-        } else {
-            if (pt.x() < l.Horz.FixedEnd)
-                dirs |= sdLeft;
-            if (pt.x() > l.Horz.WholeCellsEnd)
-                dirs |= sdRight;
-        }
-        if (pt.y() < l.Vert.FixedEnd)
-            dirs |= sdUp;
-        if (pt.y() > l.Vert.WholeCellsEnd)
-            dirs |= sdDown;
-        if (dirs)
+        if (const uint8_t dirs = autoScrollDirections(l, pt.x(), pt.y(), w, rtl))
             AutoScrollStep(dirs);
     } else if (m_mouseMode == mmRowMoving) {
         MoveStep(pt.y(), cell.Y, Qt::Vertical);

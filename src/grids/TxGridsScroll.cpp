@@ -200,51 +200,12 @@ void TxCustomGrid::ScrollRequest(Qt::Orientation bar, TxScrollCode code, int pos
     }
     const GridLayout l = Layout();
     const CellPoint largest = largestFirstCell(l, {m_colCount - 1, m_rowCount - 1});
-    auto step = [&](const AxisLayout &a, int32_t v, int32_t lo, int32_t hi) {
-        const int32_t pageUp = std::max(1, v - largestFirstCell(a, v));
-        const int32_t pageDown = std::max(1, a.LastWholeCell - v);
-        for (;;) {
-            const int32_t before = v;
-            switch (code) {
-            case scLineUp:
-                v -= factor;
-                break;
-            case scLineDown:
-                v += factor;
-                break;
-            case scPageUp:
-                v -= factor * pageUp;
-                break;
-            case scPageDown:
-                v += factor * pageDown;
-                break;
-            case scTrack:
-                if (!(m_options & xgoThumbTracking))
-                    break;
-                [[fallthrough]];
-            case scPosition:
-                v = thumbToFirstCell(position, lo, hi, factor < 0);
-                break;
-            case scTop:
-                v = lo;
-                break;
-            case scBottom:
-                v = hi;
-                break;
-            default:
-                break;
-            }
-            // Cells of no size are passed over in one request.
-            if (v <= lo || v >= hi || a.CellSize(v) > 0 || v == before)
-                break;
-        }
-        return std::clamp(v, lo, std::max(lo, hi));
-    };
+    const bool tracking = m_options & xgoThumbTracking;
     CellPoint t = m_topLeft;
     if (bar == Qt::Horizontal)
-        t.X = step(l.Horz, t.X, m_fixedCols, largest.X);
+        t.X = scrollStep(l.Horz, code, t.X, m_fixedCols, largest.X, factor, position, tracking);
     else
-        t.Y = step(l.Vert, t.Y, m_fixedRows, largest.Y);
+        t.Y = scrollStep(l.Vert, code, t.Y, m_fixedRows, largest.Y, factor, position, tracking);
     if (!(t == m_topLeft))
         SetTopLeft(t.X, t.Y);
 }
@@ -255,37 +216,8 @@ void TxCustomGrid::PixelScroll(TxScrollCode code, int position, int factor)
     const int width = ColWidths(l.Horz.FirstScrollCell);
     const int space = ClientWidth() - l.Horz.FixedEnd;
     const int charWidth = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
-    int offset = m_colPixelOffset;
-    switch (code) {
-    case scLineUp:
-        offset -= charWidth * factor;
-        break;
-    case scLineDown:
-        offset += charWidth * factor;
-        break;
-    case scPageUp:
-        offset -= space * factor;
-        break;
-    case scPageDown:
-        offset += space * factor;
-        break;
-    case scTrack:
-        if (!(m_options & xgoThumbTracking))
-            break;
-        [[fallthrough]];
-    case scPosition:
-        offset = factor < 0 ? (width - space) - position : position;
-        break;
-    case scTop:
-        offset = 0;
-        break;
-    case scBottom:
-        offset = width - space;
-        break;
-    default:
-        break;
-    }
-    offset = std::clamp(offset, 0, std::max(0, width - space));
+    const int offset = pixelScrollOffset(code, m_colPixelOffset, width, space, charWidth, factor,
+                                         position, m_options & xgoThumbTracking);
     if (offset == m_colPixelOffset)
         return;
     const int old = m_colPixelOffset;
