@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+// The largest width or height of a cell in pixels (Qt's largest widget size); larger sizes are
+// clamped to it, so that the layout sums stay far from the integer limits.
+constexpr int32_t MaxCellSize = 16777215;
+
 // Raised for bad requests to a grid (indices, fixed counts, array sizes).
 class EInvalidGridOperation : public std::runtime_error
 {

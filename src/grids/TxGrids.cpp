@@ -22,6 +22,11 @@ QString cut12(const QString &text)
     return text.left(String12Length);
 }
 
+int32_t clampedSize(int32_t size)
+{
+    return std::clamp(size, -MaxCellSize, MaxCellSize);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -137,7 +142,7 @@ void TxCustomGrid::SetRowCount(int32_t value)
 void TxCustomGrid::SetDefaultColWidth(int32_t value)
 {
     m_colWidths.discard();
-    m_defaultColWidth = value;
+    m_defaultColWidth = clampedSize(value);
     AfterColWidthsChange();
     InvalidateGrid();
 }
@@ -145,7 +150,7 @@ void TxCustomGrid::SetDefaultColWidth(int32_t value)
 void TxCustomGrid::SetDefaultRowHeight(int32_t value)
 {
     m_rowHeights.discard();
-    m_defaultRowHeight = value;
+    m_defaultRowHeight = clampedSize(value);
     AfterRowHeightsChange();
     InvalidateGrid();
 }
@@ -267,7 +272,7 @@ void TxCustomGrid::SetEditing(bool value)
 void TxCustomGrid::SetColWidths(int32_t index, int32_t value)
 {
     m_colWidths.ensure(m_colCount, m_defaultColWidth);
-    if (!m_colWidths.set(index, value)) // throws for a bad index, false when unchanged
+    if (!m_colWidths.set(index, clampedSize(value))) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
     AfterColWidthsChange();
@@ -276,7 +281,8 @@ void TxCustomGrid::SetColWidths(int32_t index, int32_t value)
 void TxCustomGrid::SetRowHeights(int32_t index, int32_t value)
 {
     m_rowHeights.ensure(m_rowCount, m_defaultRowHeight);
-    if (!m_rowHeights.set(index, value)) // throws for a bad index, false when unchanged
+    if (!m_rowHeights.set(index,
+                          clampedSize(value))) // throws for a bad index, false when unchanged
         return;
     InvalidateGrid();
     AfterRowHeightsChange();

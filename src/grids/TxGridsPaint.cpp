@@ -81,7 +81,7 @@ void TxCustomGrid::PaintLineRegion(QPainter &painter, const GridLayout &layout, 
         const int shift = bounds.Left >= layout.Horz.FixedEnd ? m_colPixelOffset : 0;
         const int mirrorFix = isRightToLeft() ? 1 : 0;
         int64_t pos = int64_t(bounds.Left) - shift + lw / 2 + ColWidths(col) + mirrorFix;
-        while (pos <= bounds.Right + lw && lines.size() < capacity) {
+        while (pos <= int64_t(bounds.Right) + lw && lines.size() < capacity) {
             lines.append(QLine(int(pos), bounds.Top, int(pos), bounds.Bottom));
             ++col;
             pos += ColWidths(col) + lw;
@@ -97,7 +97,7 @@ void TxCustomGrid::PaintLineRegion(QPainter &painter, const GridLayout &layout, 
         lines.clear();
         int32_t row = first.Y;
         int64_t pos = int64_t(bounds.Top) + lw / 2 + RowHeights(row);
-        while (pos <= bounds.Bottom + lw && lines.size() < capacity) {
+        while (pos <= int64_t(bounds.Bottom) + lw && lines.size() < capacity) {
             lines.append(QLine(bounds.Left, int(pos), bounds.Right, int(pos)));
             ++row;
             pos += RowHeights(row) + lw;
@@ -150,10 +150,13 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
                            && !(m_options & xgoRowSelect);
     const QPalette &pal = palette();
     int64_t y = start.y();
-    for (int32_t row = first.Y; y < stop.y() && row < m_rowCount; ++row) {
+    // Cells that start past the client are never seen.
+    const int64_t stopX = std::min(stop.x(), ClientWidth());
+    const int64_t stopY = std::min(stop.y(), ClientHeight());
+    for (int32_t row = first.Y; y < stopY && row < m_rowCount; ++row) {
         const int64_t bottom = y + RowHeights(row);
         int64_t x = start.x();
-        for (int32_t col = first.X; x < stop.x() && col < m_colCount; ++col) {
+        for (int32_t col = first.X; x < stopX && col < m_colCount; ++col) {
             const int64_t right = x + ColWidths(col);
             const QRect r(int(x), int(y), int(right - x), int(bottom - y));
             if (right > x && area.intersects(r)) {

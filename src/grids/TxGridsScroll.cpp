@@ -16,6 +16,10 @@ using namespace TxGridsPrivate;
 
 void TxCustomGrid::SetTopLeft(int32_t col, int32_t row)
 {
+    // Never a fixed cell, and never so far that the last cells leave the client empty.
+    const CellPoint largest = LargestFirstCell({m_colCount - 1, m_rowCount - 1});
+    col = std::clamp(col, m_fixedCols, std::max(m_fixedCols, largest.X));
+    row = std::clamp(row, m_fixedRows, std::max(m_fixedRows, largest.Y));
     if (col == m_topLeft.X && row == m_topLeft.Y)
         return;
     FlushPendingPaints();

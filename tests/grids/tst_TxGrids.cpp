@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -1218,6 +1219,57 @@ TEST_F(GridTest, FocusedCellGetsDottedRectangleOnlyWhileActive)
     QApplication::processEvents();
     // A grid that is a window of its own is active only while it holds the keyboard focus.
     EXPECT_EQ(edgePixels(), 0);
+}
+
+} // namespace
+
+// ---- faults found on review -----------------------------------------------------------------
+
+namespace {
+
+TEST_F(GridTest, FirstShownCellStaysWithinFixedCountsAndTheLargestFirstCell)
+{
+    g().SetRowCount(100);
+    g().resize(320, 102);
+    showGrid();
+    std::vector<int32_t> rows;
+    g().OnDrawCell = [&](TxDrawGrid *, int32_t, int32_t r, const QRect &, TxGridDrawState) {
+        rows.push_back(r);
+    };
+    g().SetFirstRow(-2);
+    EXPECT_EQ(g().FirstRow(), 1);
+    g().SetFirstCol(0);
+    EXPECT_EQ(g().FirstCol(), 1);
+    vp()->repaint();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(*std::min_element(rows.begin(), rows.end()), 0);
+    g().SetTopLeft(1, 1000);
+    EXPECT_EQ(g().FirstRow(), 95);
+    g().SetFirstCol(9);
+    EXPECT_EQ(g().FirstCol(), 2);
+}
+
+TEST_F(GridTest, HugeSizesAreClampedAndTheLayoutDoesNotOverflow)
+{
+    g().SetRowCount(200);
+    showGrid();
+    g().SetColWidths(1, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g().ColWidths(1), MaxCellSize);
+    const QRect b = g().CellBounds(1, 1);
+    EXPECT_EQ(b.left(), 65);
+    EXPECT_EQ(b.right(), 319) << "cut at the client edge";
+    EXPECT_EQ(g().CellAtPoint(300, 20), (CellPoint{1, 1}));
+    g().SetDefaultRowHeight(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g().DefaultRowHeight(), MaxCellSize);
+    g().SetRowHeights(2, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(g().RowHeights(2), -MaxCellSize);
+    // Many huge fixed rows: their end lies far beyond the client, never below 0.
+    g().SetFixedRows(150);
+    const GridLayout l = g().Layout();
+    EXPECT_GT(l.Vert.FixedEnd, 0);
+    EXPECT_GE(l.Vert.CellsEnd, 0);
+    g().ScrollRequest(Qt::Vertical, TxCustomGrid::scBottom, 0, true);
+    EXPECT_FALSE(shot().isNull());
 }
 
 } // namespace
