@@ -48,6 +48,7 @@ TxCustomGrid::TxCustomGrid(QWidget *parent) : QAbstractScrollArea(parent)
         connect(bar, &QAbstractSlider::actionTriggered, this,
                 [this, o](int action) { OnBarAction(o, action); });
         connect(bar, &QAbstractSlider::sliderReleased, this, [this, o] { OnBarReleased(o); });
+        bar->installEventFilter(this);
     }
     ApplyFrame();
     resize(m_colCount * m_defaultColWidth, m_rowCount * m_defaultRowHeight);
@@ -463,7 +464,7 @@ void TxCustomGrid::GoToCell(int32_t col, int32_t row, bool moveAnchor)
 
 // ---------------------------------------------------------------------------------------------
 
-// Editing life cycle (no editor exists at this level; descendants make one in NewEditor)
+// Editing life cycle
 
 void TxCustomGrid::ShowEditor()
 {
@@ -484,8 +485,7 @@ void TxCustomGrid::CloseEditor()
     const auto reset = qScopeGuard([this] {
         m_editCol = -1;
         m_editRow = -1;
-        if (m_editor && m_editor->isVisible())
-            m_editor->hide();
+        HideEditorWindow();
     });
     CommitEditor();
     DoSetData(m_editCol, m_editRow);
@@ -495,24 +495,61 @@ void TxCustomGrid::SyncEditor()
 {
     if (!CanShowEditor())
         return;
-    if (!m_editor)
+    if (!m_editor) {
         m_editor = NewEditor();
-    if (m_editor && (m_editCol != m_current.X || m_editRow != m_current.Y)) {
+        if (m_editor) {
+            AdoptEditor();
+            LoadEditor();
+        }
+    } else if (m_editCol != m_current.X || m_editRow != m_current.Y) {
         CloseEditor();
-        m_editCol = m_current.X;
-        m_editRow = m_current.Y;
+        LoadEditor();
     }
     // Asked again: the handler may answer differently once the editor is loaded.
-    if (CanShowEditor() && m_editor) {
-        const QRect r = CellBounds(m_current.X, m_current.Y);
-        if (r.isEmpty()) {
-            m_editor->hide();
-        } else {
-            m_editor->setGeometry(r);
-            m_editor->show();
-            m_editor->raise();
-        }
+    if (CanShowEditor() && m_editor)
+        PlaceEditor(CellBounds(m_current.X, m_current.Y));
+}
+
+void TxCustomGrid::AdoptEditor()
+{
+    m_editor->setParent(viewport());
+    m_editor->setFont(font());
+    m_editor->hide();
+    // Not a tab stop: Tab from the grid passes it by, and from the editor it leaves the grid.
+    if (m_editor->focusPolicy() & Qt::TabFocus)
+        m_editor->setFocusPolicy(Qt::ClickFocus);
+    m_editor->installEventFilter(this);
+}
+
+void TxCustomGrid::LoadEditor()
+{
+    m_editCol = m_current.X;
+    m_editRow = m_current.Y;
+}
+
+void TxCustomGrid::PlaceEditor(const QRect &rect)
+{
+    if (rect.isEmpty()) {
+        HideEditorWindow();
+        return;
     }
+    m_editor->setGeometry(rect);
+    m_editor->raise();
+    m_editor->show();
+    if (hasFocus())
+        m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+void TxCustomGrid::HideEditorWindow()
+{
+    if (!m_editor || !m_editor->isVisible())
+        return;
+    // Handed to the grid first: a focused widget that hides passes the focus on down the chain.
+    if (m_editor->hasFocus()) {
+        m_focusFromEditor = true;
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_editor->hide();
 }
 
 void TxCustomGrid::CommitEditor()
@@ -590,13 +627,9 @@ void TxCustomGrid::AfterResize(int32_t, int32_t)
 
 void TxCustomGrid::AfterTopLeftChange()
 {
-    if (m_editing && m_editor) {
-        const QRect r = CellBounds(m_current.X, m_current.Y);
-        if (r.isEmpty())
-            m_editor->hide();
-        else
-            m_editor->setGeometry(r);
-    }
+    // Only an editor that holds the current cell follows it; one that closed stays hidden.
+    if (m_editing && m_editor && m_editCol == m_current.X && m_editRow == m_current.Y)
+        PlaceEditor(CellBounds(m_current.X, m_current.Y));
 }
 
 void TxCustomGrid::AutoScrollStep(uint8_t directions)

@@ -87,6 +87,7 @@ public:
     std::function<void(TxCustomGrid *)> OnExit;
     std::function<void(TxCustomGrid *, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
     std::function<void(TxCustomGrid *, QChar &key)> OnKeyPress;
+    std::function<void(TxCustomGrid *, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
     std::function<void(TxCustomGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
         OnMouseDown;
     std::function<void(TxCustomGrid *, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
@@ -206,6 +207,8 @@ public:
     QPainter *Canvas() const { return m_canvas; }
     // True when the grid, or a child of it, holds its window's focus.
     bool IsActiveControl() const;
+    // The in-place editor, made on first use; null before.
+    QWidget *InplaceEditor() const { return m_editor; }
 
 protected:
     // Overridable operations. Which boundary a press at (x, y) would resize: columns only in the
@@ -250,6 +253,7 @@ protected:
     // Input handlers in the grid's terms; descendants override them and call the base.
     virtual void KeyDown(int &key, Qt::KeyboardModifiers shift);
     virtual void KeyPress(QChar &key);
+    virtual void KeyUp(int &key, Qt::KeyboardModifiers shift);
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool dblClick,
                            int x, int y);
     virtual void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -287,6 +291,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -334,8 +340,19 @@ protected:
     // Set by the editor just before it hands the keyboard focus back to the grid.
     bool m_focusFromEditor = false;
 
+    // Editor window handling: placing it over a rectangle (an empty one hides it) and hiding it,
+    // handing the focus back to the grid when it held it.
+    void PlaceEditor(const QRect &rect);
+    void HideEditorWindow();
+
 private:
     void InitialPosition();
+    void AdoptEditor();
+    void LoadEditor();
+    void FocusLeft(Qt::FocusReason reason);
+    void EditorFocusLost(Qt::FocusReason reason);
+    void LeaveByTab(bool forward);
+    void RotateWheel(QWheelEvent *e);
     void CountChange(int32_t cols, int32_t rows);
     void ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst, const GridLayout &oldLayout,
                      bool hadWindow, int32_t oldCols, int32_t oldRows);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTimerEvent>
 #include <QWheelEvent>
 
@@ -44,6 +45,45 @@ GridKey gridKeyOf(int key)
     default:
         return GridKey::None;
     }
+}
+
+// The modifiers the grid's key handling knows, with Shift+Tab's Shift kept.
+Qt::KeyboardModifiers gridModifiers(const QKeyEvent *e)
+{
+    Qt::KeyboardModifiers shift
+        = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (e->key() == Qt::Key_Backtab)
+        shift |= Qt::ShiftModifier;
+    return shift;
+}
+
+// The characters a key types for the grid; empty for keys that type none. Delete carries
+// U+007F but types nothing, and Alt or Ctrl with a printable key is a shortcut, not typing.
+QString typedText(const QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Delete)
+        return {};
+    const QString text = e->text();
+    if (text.isEmpty() || text.at(0).unicode() == 0x7F)
+        return {};
+    if (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    if ((e->modifiers() & Qt::ControlModifier) && text.at(0).unicode() >= 32)
+        return {};
+    return text;
+}
+
+// Focus that moves to another window or a pop-up and comes back is not entering or leaving.
+bool isWindowSwitch(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// Backspace and printable characters open the editor; other control characters do not.
+bool opensEditor(const QString &text)
+{
+    const char32_t first = text.toUcs4().value(0);
+    return first == 8 || QChar::isPrint(first);
 }
 
 } // namespace
@@ -98,37 +138,59 @@ void TxCustomGrid::KeyPress(QChar &key)
     }
 }
 
+void TxCustomGrid::KeyUp(int &key, Qt::KeyboardModifiers shift)
+{
+    if (OnKeyUp)
+        OnKeyUp(this, key, shift);
+}
+
 void TxCustomGrid::keyPressEvent(QKeyEvent *e)
 {
     int key = e->key();
-    Qt::KeyboardModifiers shift
-        = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    if (key == Qt::Key_Backtab) {
+    const Qt::KeyboardModifiers shift = gridModifiers(e);
+    if (key == Qt::Key_Backtab)
         key = Qt::Key_Tab;
-        shift |= Qt::ShiftModifier;
-    }
     KeyDown(key, shift);
-    const QString text = e->text();
+    const bool canEdit = (m_options & xgoEditing) && !(m_options & xgoRowSelect);
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    bool claimed = true;
+    const QString text = typedText(e);
     if (!text.isEmpty()) {
         QChar ch = text.at(0);
-        if ((m_options & xgoEditing) && (ch.unicode() == 8 || ch.unicode() >= 32)) {
+        if (canEdit && opensEditor(text)) {
             // The character opens the editor and goes to it once it shows.
             ShowEditor();
-            if (m_editor) {
+            if (m_editor && m_editor->isVisible()) {
                 QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), text);
                 QCoreApplication::sendEvent(m_editor, &copy);
             }
+        } else if (enter) {
+            // Enter is the grid's only while it can edit; otherwise it is the window's (a
+            // dialog's default button).
+            claimed = canEdit;
+            if (claimed)
+                KeyPress(ch);
         } else {
             KeyPress(ch);
+            // Characters the grid does not want go on to the window.
+            claimed = canEdit && ch.unicode() >= 32;
         }
     }
-    // Escape, and Enter unless the grid edits, also belong to the window, as for a dialog's
-    // default and cancel buttons.
-    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-    if (e->key() == Qt::Key_Escape || (enter && !(m_options & xgoEditing)))
-        e->ignore();
-    else
+    if (key == Qt::Key_Escape || e->key() == Qt::Key_Escape)
+        claimed = false; // a dialog's cancel button
+    e->setAccepted(claimed);
+}
+
+void TxCustomGrid::keyReleaseEvent(QKeyEvent *e)
+{
+    // Held keys repeat their press only.
+    if (e->isAutoRepeat()) {
         e->accept();
+        return;
+    }
+    int key = e->key() == Qt::Key_Backtab ? int(Qt::Key_Tab) : e->key();
+    KeyUp(key, gridModifiers(e));
+    e->accept();
 }
 
 bool TxCustomGrid::event(QEvent *e)
@@ -541,8 +603,13 @@ void TxCustomGrid::mouseReleaseEvent(QMouseEvent *e)
 
 void TxCustomGrid::wheelEvent(QWheelEvent *e)
 {
+    RotateWheel(e);
+}
+
+void TxCustomGrid::RotateWheel(QWheelEvent *e)
+{
     m_wheelRemainder += e->angleDelta().y();
-    const QPoint pt = e->position().toPoint();
+    const QPoint pt = viewport()->mapFromGlobal(e->globalPosition().toPoint());
     while (m_wheelRemainder >= WheelStep) {
         m_wheelRemainder -= WheelStep;
         MouseWheel(false, e->modifiers(), pt);
@@ -568,8 +635,7 @@ void TxCustomGrid::focusInEvent(QFocusEvent *e)
     const bool fromEditor = m_focusFromEditor;
     m_focusFromEditor = false;
     if (!fromEditor) {
-        if (OnEnter && e->reason() != Qt::ActiveWindowFocusReason
-            && e->reason() != Qt::PopupFocusReason)
+        if (OnEnter && !isWindowSwitch(e->reason()))
             OnEnter(this);
         InvalidateRange(SelectedRange());
         SyncEditor();
@@ -578,21 +644,75 @@ void TxCustomGrid::focusInEvent(QFocusEvent *e)
 
 void TxCustomGrid::focusOutEvent(QFocusEvent *e)
 {
-    const QWidget *next = QApplication::focusWidget();
-    const bool toEditor = m_editor && next == m_editor;
-    if (toEditor)
+    if (m_editor && QApplication::focusWidget() == m_editor)
         return;
+    FocusLeft(e->reason());
+}
+
+void TxCustomGrid::FocusLeft(Qt::FocusReason reason)
+{
     InvalidateRange(SelectedRange());
     CloseEditor();
     // Losing the focus with the window keeps the grid its window's active control.
-    const bool leftControl
-        = e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
-    if (leftControl) {
+    if (!isWindowSwitch(reason)) {
         if (!(m_options & xgoAlwaysShowEditor) && m_editing)
             HideEditor();
         if (OnExit)
             OnExit(this);
     }
+}
+
+void TxCustomGrid::EditorFocusLost(Qt::FocusReason reason)
+{
+    if (QApplication::focusWidget() == this) {
+        m_focusFromEditor = true;
+        return;
+    }
+    // The window comes back to the editor as it left it.
+    if (isWindowSwitch(reason))
+        return;
+    FocusLeft(reason);
+}
+
+void TxCustomGrid::LeaveByTab(bool forward)
+{
+    // Through the grid, so that the chain continues from the grid's place in it.
+    m_focusFromEditor = true;
+    setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    focusNextPrevChild(forward);
+}
+
+bool TxCustomGrid::eventFilter(QObject *watched, QEvent *e)
+{
+    const bool bar = watched == horizontalScrollBar() || watched == verticalScrollBar();
+    if (bar && e->type() == QEvent::Wheel) {
+        // The wheel over a scroll bar works as over the cells.
+        RotateWheel(static_cast<QWheelEvent *>(e));
+        return true;
+    }
+    if (!m_editor || watched != m_editor)
+        return QAbstractScrollArea::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::FocusOut:
+        // The editor validates first, and may keep the focus for a corrected value.
+        m_editor->QObject::event(e);
+        if (!m_editor->hasFocus())
+            EditorFocusLost(static_cast<QFocusEvent *>(e)->reason());
+        return true;
+    case QEvent::KeyPress: {
+        const auto *k = static_cast<QKeyEvent *>(e);
+        const bool tab = k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab;
+        const bool gridTabs = (m_options & xgoTabs) && !(m_options & xgoRowSelect);
+        if (tab && !gridTabs && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            LeaveByTab(k->key() == Qt::Key_Tab && !(k->modifiers() & Qt::ShiftModifier));
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, e);
 }
 
 void TxCustomGrid::changeEvent(QEvent *e)
