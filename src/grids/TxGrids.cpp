@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 using namespace TxGridsPrivate;
 
@@ -55,7 +56,14 @@ TxCustomGrid::TxCustomGrid(QWidget *parent) : QAbstractScrollArea(parent)
     InitialPosition();
 }
 
-TxCustomGrid::~TxCustomGrid() = default;
+TxCustomGrid::~TxCustomGrid()
+{
+    // The editor goes first, while the grid it reports to is whole.
+    if (m_editor) {
+        m_editor->removeEventFilter(this);
+        delete std::exchange(m_editor, nullptr);
+    }
+}
 
 void TxCustomGrid::InitialPosition()
 {
@@ -262,14 +270,6 @@ CellRange TxCustomGrid::SelectedRange() const
             std::max(m_current.X, m_anchor.X), std::max(m_current.Y, m_anchor.Y)};
 }
 
-void TxCustomGrid::SetEditing(bool value)
-{
-    if (value)
-        ShowEditor(); // with an editor, its text is then deselected with the caret at the end
-    else
-        HideEditor();
-}
-
 void TxCustomGrid::SetColWidths(int32_t index, int32_t value)
 {
     m_colWidths.ensure(m_colCount, m_defaultColWidth);
@@ -463,106 +463,7 @@ void TxCustomGrid::GoToCell(int32_t col, int32_t row, bool moveAnchor)
 }
 
 // ---------------------------------------------------------------------------------------------
-
-// Editing life cycle
-
-void TxCustomGrid::ShowEditor()
-{
-    m_editing = true;
-    SyncEditor();
-}
-
-void TxCustomGrid::HideEditor()
-{
-    m_editing = false;
-    CloseEditor();
-}
-
-void TxCustomGrid::CloseEditor()
-{
-    if (m_editCol < 0 || m_editRow < 0 || !m_editor)
-        return;
-    const auto reset = qScopeGuard([this] {
-        m_editCol = -1;
-        m_editRow = -1;
-        HideEditorWindow();
-    });
-    CommitEditor();
-    DoSetData(m_editCol, m_editRow);
-}
-
-void TxCustomGrid::SyncEditor()
-{
-    if (!CanShowEditor())
-        return;
-    if (!m_editor) {
-        m_editor = NewEditor();
-        if (m_editor) {
-            AdoptEditor();
-            LoadEditor();
-        }
-    } else if (m_editCol != m_current.X || m_editRow != m_current.Y) {
-        CloseEditor();
-        LoadEditor();
-    }
-    // Asked again: the handler may answer differently once the editor is loaded.
-    if (CanShowEditor() && m_editor)
-        PlaceEditor(CellBounds(m_current.X, m_current.Y));
-}
-
-void TxCustomGrid::AdoptEditor()
-{
-    m_editor->setParent(viewport());
-    m_editor->setFont(font());
-    m_editor->hide();
-    // Not a tab stop: Tab from the grid passes it by, and from the editor it leaves the grid.
-    if (m_editor->focusPolicy() & Qt::TabFocus)
-        m_editor->setFocusPolicy(Qt::ClickFocus);
-    m_editor->installEventFilter(this);
-}
-
-void TxCustomGrid::LoadEditor()
-{
-    m_editCol = m_current.X;
-    m_editRow = m_current.Y;
-}
-
-void TxCustomGrid::PlaceEditor(const QRect &rect)
-{
-    if (rect.isEmpty()) {
-        HideEditorWindow();
-        return;
-    }
-    m_editor->setGeometry(rect);
-    m_editor->raise();
-    m_editor->show();
-    if (hasFocus())
-        m_editor->setFocus(Qt::OtherFocusReason);
-}
-
-void TxCustomGrid::HideEditorWindow()
-{
-    if (!m_editor || !m_editor->isVisible())
-        return;
-    // Handed to the grid first: a focused widget that hides passes the focus on down the chain.
-    if (m_editor->hasFocus()) {
-        m_focusFromEditor = true;
-        setFocus(Qt::OtherFocusReason);
-    }
-    m_editor->hide();
-}
-
-void TxCustomGrid::CommitEditor()
-{
-    // Validating and storing the editor's text belongs to the editor's class.
-}
-
-void TxCustomGrid::ReloadEditor()
-{
-    m_editCol = -1;
-    m_editRow = -1;
-    SyncEditor();
-}
+// Editing
 
 bool TxCustomGrid::CanShowEditor()
 {
@@ -629,7 +530,7 @@ void TxCustomGrid::AfterTopLeftChange()
 {
     // Only an editor that holds the current cell follows it; one that closed stays hidden.
     if (m_editing && m_editor && m_editCol == m_current.X && m_editRow == m_current.Y)
-        PlaceEditor(CellBounds(m_current.X, m_current.Y));
+        m_editor->MoveInPlace(CellBounds(m_current.X, m_current.Y));
 }
 
 void TxCustomGrid::AutoScrollStep(uint8_t directions)

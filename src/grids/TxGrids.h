@@ -1,12 +1,15 @@
 #pragma once
 
-// The grid core: TxCustomGrid shows a rectangle of cells with fixed leading rows and columns,
-// grid lines, a selection and a focus rectangle; it holds no cell contents and asks overridable
-// operations what to paint and edit. TxDrawGrid publishes those operations as events.
+// The grid control family. TxCustomGrid shows a rectangle of cells with fixed leading rows and
+// columns, grid lines, a selection and a focus rectangle; it holds no cell contents and asks
+// overridable operations what to paint and edit. TxDrawGrid publishes those operations as
+// events. TxInplaceEdit is the formatted edit field the grid lays over the current cell to edit
+// it. TxStringGrid keeps a text and an object reference per cell in sparse storage.
 
 #include "GridArrays.h"
 #include "GridLayout.h"
 #include "GridMoves.h"
+#include "TxFmtEdit.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -19,6 +22,83 @@
 #include <functional>
 
 class QPainter;
+class TxCustomGrid;
+
+// The in-place cell editor: a borderless formatted edit field that its grid lays exactly over
+// the current cell. It loads the cell's text from the grid, routes the keys the grid moves with
+// to the grid, and reports only the user's own edits, which the grid stores in the cell at once.
+// Made by the grid's NewEditor on first use and owned by the grid.
+class TxInplaceEdit : public TxCustomEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TxInplaceEdit(QWidget *parent = nullptr);
+
+    TxCustomGrid *Grid() const { return m_grid; }
+    // Ties the editor to its grid, once, after creation.
+    void SetGrid(TxCustomGrid *grid);
+    // Message time of the last left-button press on the grid; 0 once used.
+    ulong ClickTime() const { return m_clickTime; }
+    void SetClickTime(ulong time) { m_clickTime = time; }
+
+    // The user may edit only what the grid lets be written.
+    bool CanModify() const override;
+
+    // Fits the text area inside the editor, so that the text lies where the cell drew it.
+    virtual void FitTextRect();
+    // Empties the editor, takes the current cell's text from the grid and the grid's length
+    // limit (0 for none, -1 for a read-only cell).
+    virtual void LoadFromGrid();
+
+    // Placement over a cell rectangle in the grid's client coordinates; an empty rectangle
+    // hides the editor. Move is used when the editor shows, MoveInPlace when the grid scrolls.
+    void Move(const QRect &rect);
+    void MoveInPlace(const QRect &rect);
+    // Hides the editor; when it held the keyboard focus the focus goes to the grid.
+    void Hide();
+    // Marks the editor and the grid area under it for repaint.
+    void Invalidate();
+    // Caret to the end of the text, nothing selected.
+    void Deselect();
+    // Sets the format without the text-field rule that empties a "0.0", so that a cell's text
+    // survives a change of format.
+    void SetFormat(const QString &format);
+
+    using TxCustomEdit::SetFormatStr;
+    using TxCustomEdit::SetRangeHi;
+    using TxCustomEdit::SetRangeLo;
+    using TxCustomEdit::SetText;
+
+protected:
+    // The key table: keys the grid moves with go to it; the rest go to the grid's OnKeyDown and
+    // then to the formatted field's own handling.
+    void KeyDown(int &key, Qt::KeyboardModifiers modifiers) override;
+    // The grid's key press first, then the filters for refused and read-only input.
+    void KeyPress(QString &chars) override;
+
+    bool event(QEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void Place(const QRect &rect);
+    bool Writable() const;
+    // Where the caret or selection stands, for the keys that leave the text at its ends.
+    bool AtLeftSide() const;
+    bool AtRightSide() const;
+
+    TxCustomGrid *m_grid = nullptr;
+    ulong m_clickTime = 0;
+    // The press that made a double click out of the grid's click; the platform's own double
+    // click for the same press is then not a second one.
+    bool m_doubleFromClickTime = false;
+};
 
 enum TxGridOption : uint16_t {
     xgoFixedVertLine = 1 << 0,
@@ -185,7 +265,8 @@ public:
 
     // Editing life cycle. ShowEditor/HideEditor switch editor mode (Editing) and sync or close
     // the editor; CloseEditor stores the editor's text and hides it; SyncEditor shows, moves or
-    // reloads it for the current cell. No editor is made at this level (NewEditor).
+    // reloads it for the current cell; CommitEditor validates the editor's text and stores it;
+    // ReloadEditor loads it again from the cell without storing it first.
     virtual void ShowEditor();
     virtual void HideEditor();
     virtual void CloseEditor();
@@ -208,15 +289,18 @@ public:
     // True when the grid, or a child of it, holds its window's focus.
     bool IsActiveControl() const;
     // The in-place editor, made on first use; null before.
-    QWidget *InplaceEditor() const { return m_editor; }
+    TxInplaceEdit *InplaceEditor() const { return m_editor; }
+    // Column and row of the cell whose text the editor holds, -1 when none.
+    int32_t EditCol() const { return m_editCol; }
+    int32_t EditRow() const { return m_editRow; }
 
 protected:
     // Overridable operations. Which boundary a press at (x, y) would resize: columns only in the
     // fixed rows, rows only in the fixed columns; mmNone when none.
     virtual TxMouseMode SizingHitTest(int x, int y, const GridLayout &layout, int32_t &index,
                                       int32_t &position, int32_t &offset) const;
-    // Makes the in-place editor; none exists at this level.
-    virtual QWidget *NewEditor() { return nullptr; }
+    // Makes the in-place editor, once; the grid ties it to itself and owns it.
+    virtual TxInplaceEdit *NewEditor();
     // Whether the editor may show now: editing wanted, no row select, and the grid active
     // (or xgoAlwaysShowEditor).
     virtual bool CanShowEditor();
@@ -310,7 +394,7 @@ protected:
     int32_t m_colCount = 5;
     GridIndexArray<int32_t> m_colWidths;
     GridIndexArray<String12> m_colFormatStr;
-    QWidget *m_editor = nullptr;
+    TxInplaceEdit *m_editor = nullptr;
     CellPoint m_current;
     int32_t m_defaultColWidth = 64;
     String12 m_defaultColFormatStr = QStringLiteral("%S");
@@ -340,19 +424,18 @@ protected:
     // Set by the editor just before it hands the keyboard focus back to the grid.
     bool m_focusFromEditor = false;
 
-    // Editor window handling: placing it over a rectangle (an empty one hides it) and hiding it,
-    // handing the focus back to the grid when it held it.
-    void PlaceEditor(const QRect &rect);
-    void HideEditorWindow();
-
 private:
+    friend class TxInplaceEdit;
+
     void InitialPosition();
     void AdoptEditor();
     void LoadEditor();
+    void EditorEdited();
     void FocusLeft(Qt::FocusReason reason);
     void EditorFocusLost(Qt::FocusReason reason);
     void LeaveByTab(bool forward);
     void RotateWheel(QWheelEvent *e);
+    void RememberClickTime(const QMouseEvent *e);
     void CountChange(int32_t cols, int32_t rows);
     void ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst, const GridLayout &oldLayout,
                      bool hadWindow, int32_t oldCols, int32_t oldRows);

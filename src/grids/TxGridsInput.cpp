@@ -112,8 +112,11 @@ void TxCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
     s.rightToLeft = isRightToLeft();
     const GridKeyMove m = keyMove(s, gridKeyOf(key), shift & Qt::ShiftModifier,
                                   shift & Qt::ControlModifier, shift & Qt::AltModifier);
-    if (m.showEditor)
+    if (m.showEditor) {
         ShowEditor();
+        if (m_editor && m_editor->isVisible())
+            m_editor->Deselect();
+    }
     if (!(m.topLeft == m_topLeft))
         SetTopLeft(m.topLeft.X, m.topLeft.Y);
     if (!(m.current == m_current))
@@ -574,6 +577,7 @@ void TxCustomGrid::mousePressEvent(QMouseEvent *e)
 {
     m_lastMousePos = e->position().toPoint();
     MouseDown(e->button(), e->modifiers(), false, m_lastMousePos.x(), m_lastMousePos.y());
+    RememberClickTime(e);
     e->accept();
 }
 
@@ -581,7 +585,15 @@ void TxCustomGrid::mouseDoubleClickEvent(QMouseEvent *e)
 {
     m_lastMousePos = e->position().toPoint();
     MouseDown(e->button(), e->modifiers(), true, m_lastMousePos.x(), m_lastMousePos.y());
+    RememberClickTime(e);
     e->accept();
+}
+
+void TxCustomGrid::RememberClickTime(const QMouseEvent *e)
+{
+    // A quick click into the editor that this press opened makes a double click there.
+    if (e->button() == Qt::LeftButton && m_editor)
+        m_editor->SetClickTime(e->timestamp());
 }
 
 void TxCustomGrid::mouseMoveEvent(QMouseEvent *e)
@@ -695,7 +707,7 @@ bool TxCustomGrid::eventFilter(QObject *watched, QEvent *e)
     switch (e->type()) {
     case QEvent::FocusOut:
         // The editor validates first, and may keep the focus for a corrected value.
-        m_editor->QObject::event(e);
+        static_cast<QObject *>(m_editor)->event(e);
         if (!m_editor->hasFocus())
             EditorFocusLost(static_cast<QFocusEvent *>(e)->reason());
         return true;

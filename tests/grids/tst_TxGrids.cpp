@@ -587,13 +587,16 @@ TEST_F(GridTest, TypedCharacterOpensEditorInsteadOfKeyPress)
     g().OnKeyPress = [&](TxCustomGrid *, QChar &) { ++presses; };
     QTest::keyClick(&g(), Qt::Key_A);
     EXPECT_TRUE(g().Editing());
-    EXPECT_EQ(presses, 0);
+    // Not on the grid's own path: once, when the editor hands the character to the grid's key
+    // press, and the character lands in the editor.
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(g().InplaceEditor()->text(), "a");
 
     g().SetEditing(false);
     removeOptions(xgoEditing);
     QTest::keyClick(&g(), Qt::Key_A);
     EXPECT_FALSE(g().Editing());
-    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(presses, 2);
 }
 
 TEST_F(GridTest, AlwaysShowEditorKeepsEnterFromTogglingEditorMode)
@@ -925,8 +928,9 @@ TEST_F(GridTest, PressOnCurrentCellWithEditingEventOrder)
     EventRecorder rec;
     rec.attach(g());
     QTest::mousePress(vp(), Qt::LeftButton, {}, centre(1, 1));
-    // The editor is wanted now, so the sync asks twice.
-    EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "CanEditShow", "Click", "MouseDown"));
+    // The editor is wanted now, so the sync asks twice, and loads the cell's text in between.
+    EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "GetEditText", "CanEditShow", "Click",
+                                        "MouseDown"));
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, centre(1, 1));
     EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "CanEditShow", "MouseUp"));
 }
@@ -1253,12 +1257,13 @@ void PrintTo(const TypedKeyCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// A character that opens the editor reaches OnKeyPress once, through the editor.
 const TypedKeyCase typedKeyCases[] = {
     {"DeleteAsThePlatformSendsIt", Qt::Key_Delete, "\x7f", false, 0},
     {"DeleteWithoutText", Qt::Key_Delete, "", false, 0},
-    {"BackspaceOpens", Qt::Key_Backspace, "\b", true, 0},
-    {"LetterOpens", Qt::Key_A, "a", true, 0},
-    {"SpaceOpens", Qt::Key_Space, " ", true, 0},
+    {"BackspaceOpens", Qt::Key_Backspace, "\b", true, 1},
+    {"LetterOpens", Qt::Key_A, "a", true, 1},
+    {"SpaceOpens", Qt::Key_Space, " ", true, 1},
     {"EscapeIsAKeyPressOnly", Qt::Key_Escape, "\x1b", false, 1},
     {"ControlCharacterIsAKeyPressOnly", Qt::Key_C, "\x03", false, 1},
 };
@@ -1401,17 +1406,17 @@ TEST_F(GridTest, HugeSizesAreClampedAndTheLayoutDoesNotOverflow)
     EXPECT_FALSE(shot().isNull());
 }
 
-// A draw grid that makes a plain line edit as its editor, to drive the editing life cycle.
+// A draw grid that counts the editors it makes, to drive the editing life cycle.
 class StubEditorGrid : public TxDrawGrid
 {
 public:
     int made = 0;
 
 protected:
-    QWidget *NewEditor() override
+    TxInplaceEdit *NewEditor() override
     {
         ++made;
-        return new QLineEdit(viewport());
+        return new TxInplaceEdit;
     }
 };
 
