@@ -1,8 +1,11 @@
 // The grid core: properties and per-index arrays, layout and hit testing, invalidation, the
-// current cell, the editor's life cycle, moving rows and columns, and TxDrawGrid. Scrolling,
-// input and painting live in TxGridsScroll.cpp, TxGridsInput.cpp and TxGridsPaint.cpp.
+// current cell, moving rows and columns, the persisted layout lists, and TxDrawGrid. Scrolling,
+// input, painting and editing live in TxGridsScroll.cpp, TxGridsInput.cpp, TxGridsPaint.cpp and
+// TxGridsEditor.cpp; the string grid in TxStringGrid.cpp.
 
 #include "TxGrids.h"
+
+#include "GridLayoutLists.h"
 #include "TxGrids_p.h"
 
 #include <QApplication>
@@ -597,6 +600,18 @@ void TxCustomGrid::DblClick()
         OnDblClick(this);
 }
 
+void TxCustomGrid::Enter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TxCustomGrid::Exit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // Moving and removing rows and columns
@@ -718,4 +733,52 @@ void TxDrawGrid::AfterTopLeftChange()
     TxCustomGrid::AfterTopLeftChange();
     if (OnTopLeftChanged)
         OnTopLeftChanged(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Persisted layout lists
+
+std::string TxCustomGrid::SaveLayoutLists() const
+{
+    GridLayoutLists lists;
+    if (m_colWidths.exists()) {
+        lists.ColWidths.emplace();
+        for (int32_t i = 0; i < m_colCount; ++i)
+            lists.ColWidths->push_back(ColWidths(i));
+    }
+    if (m_colFormatStr.exists()) {
+        lists.ColFormatStr.emplace();
+        for (int32_t i = 0; i < m_colCount; ++i)
+            lists.ColFormatStr->push_back(ColFormatStr(i).toStdString());
+    }
+    if (m_rowHeights.exists()) {
+        lists.RowHeights.emplace();
+        for (int32_t i = 0; i < m_rowCount; ++i)
+            lists.RowHeights->push_back(RowHeights(i));
+    }
+    return writeLayoutLists(lists);
+}
+
+void TxCustomGrid::LoadLayoutLists(std::string_view text)
+{
+    const GridLayoutLists lists = readLayoutLists(text);
+    // Every list is checked before any is applied, so a bad stream changes nothing.
+    auto check = [](const auto &list, int32_t count, const char *name, const char *what) {
+        if (list && int64_t(list->size()) != count)
+            throw EStreamError("Error reading grid layout lists: " + std::string(name) + " holds "
+                               + std::to_string(list->size()) + " entries for "
+                               + std::to_string(count) + " " + what);
+    };
+    check(lists.ColWidths, m_colCount, "ColWidths", "columns");
+    check(lists.ColFormatStr, m_colCount, "ColFormatStr", "columns");
+    check(lists.RowHeights, m_rowCount, "RowHeights", "rows");
+    if (lists.ColWidths)
+        for (int32_t i = 0; i < m_colCount; ++i)
+            SetColWidths(i, (*lists.ColWidths)[size_t(i)]);
+    if (lists.ColFormatStr)
+        for (int32_t i = 0; i < m_colCount; ++i)
+            SetColFormatStr(i, QString::fromStdString((*lists.ColFormatStr)[size_t(i)]));
+    if (lists.RowHeights)
+        for (int32_t i = 0; i < m_rowCount; ++i)
+            SetRowHeights(i, (*lists.RowHeights)[size_t(i)]);
 }

@@ -9,6 +9,7 @@
 #include "GridArrays.h"
 #include "GridLayout.h"
 #include "GridMoves.h"
+#include "SparseStorage.h"
 #include "TxFmtEdit.h"
 
 #include <QAbstractScrollArea>
@@ -20,6 +21,8 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 class QPainter;
 class TxCustomGrid;
@@ -241,9 +244,18 @@ public:
         return m_colFormatStr.value(index, m_defaultColFormatStr);
     }
     void SetColFormatStr(int32_t index, const QString &value);
-    // Whether individual sizes exist (the arrays are made on the first individual value).
+    // Whether individual values exist (the arrays are made on the first individual value).
     bool HasColWidths() const { return m_colWidths.exists(); }
     bool HasRowHeights() const { return m_rowHeights.exists(); }
+    bool HasColFormatStr() const { return m_colFormatStr.exists(); }
+
+    // The persisted layout lists "ColWidths", "ColFormatStr" and "RowHeights", in that order,
+    // each only when its array exists (GridLayoutLists.h gives the text form). Loading assigns
+    // every entry through the ordinary setters, so it follows ColCount and RowCount; a list of
+    // another length, an absurd size or text that is no list raises EStreamError and changes
+    // nothing.
+    std::string SaveLayoutLists() const;
+    virtual void LoadLayoutLists(std::string_view text);
 
     // Layout and hit testing, fresh for the current client size.
     GridLayout Layout() const;
@@ -345,6 +357,13 @@ protected:
     virtual bool MouseWheel(bool down, Qt::KeyboardModifiers shift, QPoint point);
     virtual void Click();
     virtual void DblClick();
+    // The focus arrived in the grid from elsewhere (OnEnter), or left the grid and its editor
+    // (OnExit).
+    virtual void Enter();
+    virtual void Exit();
+    // Loads the editor for the current cell: the cell is remembered as the edited one, the
+    // column's format string and the cell's text go in, the text is selected.
+    virtual void LoadEditor();
 
     // Repaint requests; nothing happens before the widget exists on screen.
     void InvalidateCell(int32_t col, int32_t row);
@@ -429,7 +448,6 @@ private:
 
     void InitialPosition();
     void AdoptEditor();
-    void LoadEditor();
     void EditorEdited();
     void FocusLeft(Qt::FocusReason reason);
     void EditorFocusLost(Qt::FocusReason reason);
@@ -509,4 +527,103 @@ protected:
     void AfterColumnMove(int32_t from, int32_t to) override;
     void AfterRowMove(int32_t from, int32_t to) override;
     void AfterTopLeftChange() override;
+};
+
+class TxStringGrid;
+
+// A string-list view of one row or one column of a string grid, made by the grid on demand.
+// Reading and writing go to the grid's cells; inserting and deleting positions is refused
+// ("Cannot insert or delete rows from grid"). A bulk assignment repaints the grid once.
+class TStringGridStrings : public TxStrings
+{
+public:
+    // Index 0 shows nothing, k > 0 shows row k - 1, a negative index shows column ~index.
+    TStringGridStrings(TxStringGrid *grid, int32_t index);
+
+    // ColCount for a row view, RowCount for a column view, 0 for the empty view.
+    int32_t Count() const override;
+    QString Get(int32_t index) const override;
+    void Put(int32_t index, const QString &text) override;
+    TObjectRef GetObject(int32_t index) const override;
+    void PutObject(int32_t index, TObjectRef object) override;
+    // Puts the text into the first position whose text is empty; -1 when every one holds text.
+    int32_t Add(const QString &text) override;
+    void Insert(int32_t index, const QString &text) override;
+    void Delete(int32_t index) override;
+    // Empties every position: the row's items, or the column from its end.
+    void Clear() override;
+    // Takes the source's texts and objects into positions 0..min(counts) - 1, leaving the
+    // positions beyond the source's count as they were.
+    void Assign(const TxStrings &source) override;
+
+    int32_t Index() const { return m_index; }
+
+protected:
+    void SetUpdateState(bool updating) override;
+
+private:
+    TxStringGrid *m_grid;
+    int32_t m_index;
+};
+
+// The grid that holds data: a text and an object reference per cell, kept in sparse storage so
+// that a large, mostly empty grid costs little. It paints each cell's text, feeds the editor
+// from the cells and stores its text back, and moves cell contents with rows and columns.
+// Lowering ColCount or RowCount drops nothing: the cells show again when the grid grows.
+class TxStringGrid : public TxDrawGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TxStringGrid(QWidget *parent = nullptr);
+    ~TxStringGrid() override;
+
+    // Any column and row from 0 are accepted, also beyond the counts; a negative one raises
+    // EListError. Program code writing the current cell's text reloads an open editor.
+    QString CellText(int32_t col, int32_t row) const;
+    void SetCellText(int32_t col, int32_t row, const QString &text);
+    TObjectRef CellObject(int32_t col, int32_t row) const;
+    void SetCellObject(int32_t col, int32_t row, TObjectRef object);
+    // The row's view, made on demand and kept by the grid.
+    TStringGridStrings *RowStrings(int32_t row);
+    void SetRowStrings(int32_t row, const TxStrings &source);
+
+    // Keeps the selection highlight of selected cells while the grid is not the active control.
+    bool AlwaysShowCell() const { return m_alwaysShowCell; }
+    void SetAlwaysShowCell(bool value);
+
+    // Whether a cell holds an item (text, an object, or an empty text a move left).
+    bool HasCellItem(int32_t col, int32_t row) const;
+    // Whether a row has a list, and whether it and a column have their views.
+    bool HasRowList(int32_t row) const { return m_data.Get(row) != nullptr; }
+    bool HasRowView(int32_t row) const { return m_rowViews.Get(row) != nullptr; }
+    bool HasColumnView(int32_t col) const { return m_colViews.Get(col) != nullptr; }
+
+    // Set while a view is updated in bulk: cell repaints wait for one whole-grid repaint.
+    void SetUpdateState(bool updating);
+
+    void RemoveRow(int32_t row) override;
+
+protected:
+    QString FetchEditText(int32_t col, int32_t row) override;
+    void StoreEditText(int32_t col, int32_t row, const QString &text) override;
+    void PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDrawState state) override;
+    void AfterColumnMove(int32_t from, int32_t to) override;
+    void AfterRowMove(int32_t from, int32_t to) override;
+
+private:
+    friend class TStringGridStrings;
+
+    TStringSparseList *RowList(int32_t row, bool make);
+    void EnsureViews(int32_t col, int32_t row);
+    void CellUpdated(int32_t col, int32_t row);
+    void DrawCellText(const QRect &rect, const QString &text, bool clipped);
+
+    TSparseList m_data;     // the row lists (TStringSparseList), by row
+    TSparseList m_rowViews; // TStringGridStrings, by row
+    TSparseList m_colViews; // TStringGridStrings, by column
+    bool m_updateLock = false;
+    bool m_repaintPending = false;
+    int32_t m_editUpdate = 0;
+    bool m_alwaysShowCell = false;
 };

@@ -647,8 +647,8 @@ void TxCustomGrid::focusInEvent(QFocusEvent *e)
     const bool fromEditor = m_focusFromEditor;
     m_focusFromEditor = false;
     if (!fromEditor) {
-        if (OnEnter && !isWindowSwitch(e->reason()))
-            OnEnter(this);
+        if (!isWindowSwitch(e->reason()))
+            Enter();
         InvalidateRange(SelectedRange());
         SyncEditor();
     }
@@ -669,8 +669,7 @@ void TxCustomGrid::FocusLeft(Qt::FocusReason reason)
     if (!isWindowSwitch(reason)) {
         if (!(m_options & xgoAlwaysShowEditor) && m_editing)
             HideEditor();
-        if (OnExit)
-            OnExit(this);
+        Exit();
     }
 }
 
