@@ -390,7 +390,9 @@ void TxCustomGrid::InvalidateCell(int32_t col, int32_t row)
 
 void TxCustomGrid::InvalidateRange(const CellRange &range)
 {
-    InvalidateRect(RangeRect(range, true));
+    // Without a window there is nothing to repaint, and no layout to work out for it.
+    if (HandleAllocated())
+        InvalidateRect(RangeRect(range, true));
 }
 
 void TxCustomGrid::InvalidateGrid()
