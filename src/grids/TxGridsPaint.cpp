@@ -144,7 +144,10 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
 {
     const bool active = IsActiveControl();
     const CellRange sel = SelectedRange();
-    const bool hideFocused = (m_options & xgoEditing) && m_editing;
+    // The editor covers the current cell while it is edited. In editor mode without a shown
+    // editor (a handler refused it) the cell is painted, or it would stay blank.
+    const bool hideFocused
+        = (m_options & xgoEditing) && m_editing && m_editor && m_editor->isVisible();
     const bool selectedLook = m_options & (xgoDrawFocusSelected | xgoRowSelect);
     const bool focusRect = !((m_options & xgoEditing) && (m_options & xgoAlwaysShowEditor))
                            && !(m_options & xgoRowSelect);
@@ -165,7 +168,6 @@ void TxCustomGrid::PaintCells(QPainter &painter, const GridLayout &l, const QReg
                     state |= gdFocused;
                 if (col >= sel.Left && col <= sel.Right && row >= sel.Top && row <= sel.Bottom)
                     state |= gdSelected;
-                // The editor covers the current cell while it is edited.
                 if (!((state & gdFocused) && hideFocused)) {
                     if (m_defaultDrawing) {
                         painter.setFont(font()); // a handler may have changed it for its cell

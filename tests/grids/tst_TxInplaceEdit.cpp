@@ -8,9 +8,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -675,6 +677,24 @@ TEST_F(EditorTest, ScrollingMovesTheEditorWithItsCell)
     grid->SetTopLeft(3, 2);
     EXPECT_TRUE(ed()->isVisible());
     EXPECT_TRUE(ed()->hasFocus());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorTest, CellStaysPaintedWhenAHandlerKeepsTheEditorClosed)
+{
+    grid->OnCanEditShow = [](TxDrawGrid *, int32_t, int32_t, bool &can) { can = false; };
+    grid->OnDrawCell = [](TxDrawGrid *s, int32_t, int32_t, const QRect &rect, TxGridDrawState) {
+        s->Canvas()->fillRect(rect, Qt::red);
+    };
+    show();
+    QTest::keyClick(grid, Qt::Key_A);
+    EXPECT_TRUE(grid->Editing());
+    ASSERT_FALSE(ed() && ed()->isVisible());
+    const QImage img = grid->viewport()->grab().toImage();
+    EXPECT_EQ(img.pixel(grid->CellBounds(1, 1).center()), QColor(Qt::red).rgb());
 }
 
 } // namespace
