@@ -175,8 +175,8 @@ void TxCustomGrid::keyPressEvent(QKeyEvent *e)
                 KeyPress(ch);
         } else {
             KeyPress(ch);
-            // Characters the grid does not want go on to the window.
-            claimed = canEdit && ch.unicode() >= 32;
+            // Printable characters the grid does not want go on to the window.
+            claimed = canEdit || ch.unicode() < 32;
         }
     }
     if (key == Qt::Key_Escape || e->key() == Qt::Key_Escape)

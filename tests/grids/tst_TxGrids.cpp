@@ -929,8 +929,8 @@ TEST_F(GridTest, PressOnCurrentCellWithEditingEventOrder)
     rec.attach(g());
     QTest::mousePress(vp(), Qt::LeftButton, {}, centre(1, 1));
     // The editor is wanted now, so the sync asks twice, and loads the cell's text in between.
-    EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "GetEditText", "CanEditShow", "Click",
-                                        "MouseDown"));
+    EXPECT_THAT(rec.take(),
+                ElementsAre("CanEditShow", "GetEditText", "CanEditShow", "Click", "MouseDown"));
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, centre(1, 1));
     EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "CanEditShow", "MouseUp"));
 }
@@ -1624,6 +1624,42 @@ TEST_F(GridTest, WheelOverTheScrollBarMovesTheGrid)
     EXPECT_EQ(g().CurRow(), 11) << "the wheel over the bar works as over the cells";
     EXPECT_EQ(g().FirstRow(), 7);
     EXPECT_EQ(bar->value(), scrollBarPosition(7, 1, 95));
+}
+
+} // namespace
+
+namespace {
+
+// A parent that counts the keys its child passed on.
+class KeyCountingHost : public QWidget
+{
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { keys.push_back(e->key()); }
+};
+
+TEST(GridKeysToTheWindow, OnlyKeysTheGridDoesNotWantGoOn)
+{
+    KeyCountingHost host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grid = new TxDrawGrid;
+    layout->addWidget(grid);
+    grid->SetOptions(grid->Options() | xgoTabs);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_TRUE(host.keys.empty());
+    EXPECT_EQ(grid->CurCol(), 2);
+    grid->SetOptions(grid->Options() | xgoRowSelect);
+    QTest::keyClick(grid, Qt::Key_Q);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_THAT(host.keys, ElementsAre(int(Qt::Key_Q), int(Qt::Key_Escape)));
 }
 
 } // namespace
