@@ -1,5 +1,6 @@
 #include "TxQuillet.h"
 
+#include "DataFileLock.h"
 #include "IniText.h"
 #include "QuilletEditor.h"
 #include "QuilletGlyphs.h"
@@ -33,7 +34,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 
 TQuilletForm *QuilletForm = nullptr;
@@ -460,6 +465,7 @@ void TQuilletForm::LoadFile()
         m_editor->SetBytes(bytes.view());
     }
     m_textFile = m_fileName;
+    NoteDiskFile(err == ENOENT ? std::string_view() : bytes.view());
     SetCaptionToFileName();
     SetModified(false);
     UpdateLineNumberWidth();
@@ -467,12 +473,73 @@ void TQuilletForm::LoadFile()
 
 void TQuilletForm::SaveFile()
 {
-    if (IniText::writeFileAtomic(m_fileName, m_editor->BytesView()) != 0)
+    // Held from the check to the write, so that no program that asks for the lock (the start-up
+    // merge of another instance) changes the file in between. A lock that cannot be made (a
+    // read-only folder) leaves the write to report what is wrong.
+    DataFileLock lock(m_fileName);
+    if (lock.Acquire(std::chrono::seconds(1)) == DataFileLock::Result::Busy) {
+        const std::string holder = lock.Holder();
+        throw EIniFileException("Unable to write to " + m_fileName + ": "
+                                + (holder.empty() ? std::string("another program") : holder)
+                                + " is changing it. Try again later.");
+    }
+    if (m_fileName == m_textFile && ChangedOnDisk()) {
+        const QString name = QFileInfo(fromBytes(m_fileName)).fileName();
+        const auto answer = QMessageBox::warning(
+            this, QStringLiteral("Strativo"),
+            name
+                + QStringLiteral(" has been changed by another program since it was opened "
+                                 "here.\nReplace it with the text in this window?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    const std::string_view bytes = m_editor->BytesView();
+    if (IniText::writeFileAtomic(m_fileName, bytes) != 0)
         throw EIniFileException("Unable to write to " + m_fileName);
     m_textFile = m_fileName;
+    NoteDiskFile(bytes);
     SetCaptionToFileName();
     SetModified(false);
     m_saved = true;
+}
+
+void TQuilletForm::NoteDiskFile(std::string_view bytes)
+{
+    m_disk = TDiskStamp();
+    struct stat st
+    {
+    };
+    if (::stat(m_textFile.c_str(), &st) != 0)
+        return;
+    m_disk.Exists = true;
+    m_disk.Device = st.st_dev;
+    m_disk.Inode = st.st_ino;
+    m_disk.Size = st.st_size;
+    m_disk.ModifiedSec = st.st_mtim.tv_sec;
+    m_disk.ModifiedNsec = st.st_mtim.tv_nsec;
+    m_disk.Hash = std::hash<std::string_view>()(bytes);
+}
+
+bool TQuilletForm::ChangedOnDisk() const
+{
+    struct stat st
+    {
+    };
+    // A file that went away, or a folder now in its place, holds nothing a save would lose (and
+    // the write reports the folder).
+    if (::stat(m_textFile.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return false;
+    if (!m_disk.Exists)
+        return true;
+    if (st.st_dev == m_disk.Device && st.st_ino == m_disk.Inode && st.st_size == m_disk.Size
+        && st.st_mtim.tv_sec == m_disk.ModifiedSec && st.st_mtim.tv_nsec == m_disk.ModifiedNsec)
+        return false;
+    // Written again, perhaps with the same text (a program that rewrites what it read).
+    IniText::FileBytes bytes;
+    if (IniText::readFile(m_textFile, bytes) != 0)
+        return true;
+    return std::hash<std::string_view>()(bytes.view()) != m_disk.Hash;
 }
 
 void TQuilletForm::SetModified(bool modified)

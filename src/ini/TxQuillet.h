@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class QAction;
 class QLabel;
@@ -58,7 +59,9 @@ public:
     // cannot be read throws EFileError and FileName goes back to the file the text came from.
     void LoadFile();
     // Writes the editor's text to FileName atomically; throws EIniFileException ("Unable to write
-    // to <file>") when it cannot, changing nothing else.
+    // to <file>") when it cannot, changing nothing else. When another program changed the file
+    // since its text was loaded or saved here, the user is asked first whether to replace it;
+    // "No" saves nothing. The file's lock (DataFileLock) is held from the check to the write.
     void SaveFile();
     void SetModified(bool modified);
     // True when the window may close: not modified, or the user answered Yes (and the save
@@ -120,6 +123,18 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What the file held when its text was last loaded or saved here.
+    struct TDiskStamp
+    {
+        bool Exists = false;
+        unsigned long long Device = 0;
+        unsigned long long Inode = 0;
+        long long Size = 0;
+        long long ModifiedSec = 0;
+        long long ModifiedNsec = 0;
+        size_t Hash = 0;
+    };
+
     void CreateControls();
     void CreateActions();
     void FormCreate(const std::string &programFile, const std::string &commandLineFile);
@@ -131,9 +146,12 @@ private:
     // match up to the end (or start) when `all`. Gives the number of matches found.
     int Search(const TSearchOptions &options, bool replace, bool all);
     void SearchFromDialog(const TQuilletSearchDialog *dialog, bool replace, bool all);
+    void NoteDiskFile(std::string_view bytes);
+    bool ChangedOnDisk() const;
 
     std::string m_fileName;
     std::string m_textFile; // the file the editor's text was loaded from or saved to
+    TDiskStamp m_disk;      // m_textFile as it was then
     bool m_modified = false;
     bool m_saved = false;
     bool m_activationPending = false;

@@ -1,5 +1,6 @@
 #include "TxQuillet.h"
 
+#include "DataFileLock.h"
 #include "ModalDriver.h"
 #include "QuilletEditor.h"
 #include "QuilletSearch.h"
@@ -26,16 +27,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -498,6 +502,173 @@ const ReadOnlyCase readOnlyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Permissions, QuilletReadOnly, ::testing::ValuesIn(readOnlyCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- another program changes the file
+// -------------------------------------------------------------
+
+// Replaces the file as another program would: a new file renamed over it.
+void ReplaceAsAnotherProgram(const std::string &file, const std::string &bytes)
+{
+    const std::string temporary = file + ".other";
+    TestSupport::writeFile(QString::fromStdString(temporary), bytes);
+    ASSERT_EQ(::rename(temporary.c_str(), file.c_str()), 0);
+}
+
+// Answers every message box that opens while it lives with the button `answer` gives for its
+// text, noting the texts. It looks at the window on a timer and never waits inside it, so it
+// answers one box after another, and it can show that none opened.
+class MessageBoxAnswers
+{
+public:
+    explicit MessageBoxAnswers(std::function<QMessageBox::StandardButton(const QString &)> answer)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()
+                || (!texts.isEmpty() && m_last == box && m_lastText == box->text()))
+                return;
+            m_last = box;
+            m_lastText = box->text();
+            texts.append(box->text());
+            if (QAbstractButton *button = box->button(answer(box->text())))
+                button->click();
+            else
+                box->reject();
+        });
+        m_timer.start(10);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_timer;
+    QMessageBox *m_last = nullptr;
+    QString m_lastText;
+};
+
+struct OtherProgramCase
+{
+    const char *name;
+    QMessageBox::StandardButton answer;
+    bool replaced;
+};
+
+void PrintTo(const OtherProgramCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class QuilletOtherProgram : public Quillet, public ::testing::WithParamInterface<OtherProgramCase>
+{
+};
+
+TEST_P(QuilletOtherProgram, SaveAsksBeforeReplacingTheOtherProgramsText)
+{
+    auto form = Loaded("materials.dat", "[Brick]\r\n");
+    form->Editor()->setFocus();
+    Type(*form, "x");
+    ReplaceAsAnotherProgram(path("materials.dat"), "[Brick]\r\n[Stone]\r\n");
+    MessageBoxAnswer box(GetParam().answer);
+    form->SaveFile();
+    EXPECT_TRUE(box.shown());
+    EXPECT_EQ(box.text, "materials.dat has been changed by another program since it was opened "
+                        "here.\nReplace it with the text in this window?");
+    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(read("materials.dat"),
+              GetParam().replaced ? "x[Brick]\r\n" : "[Brick]\r\n[Stone]\r\n");
+    EXPECT_EQ(form->Saved(), GetParam().replaced);
+    EXPECT_EQ(form->Modified(), !GetParam().replaced);
+    EXPECT_EQ(entries(), QStringList({"materials.dat"})) << "no lock or temporary file left";
+}
+
+const OtherProgramCase otherProgramCases[] = {
+    {"NoKeepsTheirs", QMessageBox::No, false},
+    {"YesReplacesIt", QMessageBox::Yes, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, QuilletOtherProgram, ::testing::ValuesIn(otherProgramCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Quillet, SaveAsksNothingWhenTheFileStillHoldsWhatWasLoadedOrSaved)
+{
+    auto form = Loaded("materials.dat", "[Brick]\r\n");
+    form->Editor()->setFocus();
+    Type(*form, "x");
+    // Written again with the same text: nothing of the other program's would be lost.
+    ReplaceAsAnotherProgram(path("materials.dat"), "[Brick]\r\n");
+    MessageBoxAnswers boxes([](const QString &) { return QMessageBox::No; });
+    form->SaveFile();
+    Type(*form, "y");
+    form->SaveFile();
+    QTest::qWait(50);
+    EXPECT_EQ(boxes.texts, QStringList());
+    EXPECT_EQ(read("materials.dat"), "xy[Brick]\r\n");
+}
+
+TEST_F(Quillet, SaveAsksWhenAnotherProgramCreatedTheNewFile)
+{
+    auto form = Create();
+    form->SetFileName(path("new.dat"));
+    form->LoadFile();
+    form->Editor()->setFocus();
+    Type(*form, "[Mine]");
+    write("new.dat", "[Theirs]\r\n");
+    MessageBoxAnswer box(QMessageBox::No);
+    form->SaveClick();
+    EXPECT_TRUE(box.shown());
+    EXPECT_EQ(read("new.dat"), "[Theirs]\r\n");
+    EXPECT_TRUE(form->Modified());
+}
+
+TEST_F(Quillet, ClosingKeepsTheWindowOpenWhenTheUserKeepsTheOtherProgramsText)
+{
+    auto form = Loaded("materials.dat", "[Brick]\r\n");
+    bool stayedOpen = false;
+    QStringList asked;
+    ModalDriver<TQuilletForm> driver([&](TQuilletForm &f) {
+        QTest::keyClicks(f.Editor(), "x");
+        ReplaceAsAnotherProgram(path("materials.dat"), "[Stone]\r\n");
+        {
+            // "Save now?" Yes, then "Replace it?" No.
+            MessageBoxAnswers boxes([](const QString &text) {
+                return text.contains("Save now?") ? QMessageBox::Yes : QMessageBox::No;
+            });
+            f.close();
+            asked = boxes.texts;
+        }
+        stayedOpen = f.isVisible();
+        MessageBoxAnswer no(QMessageBox::No);
+        f.close();
+    });
+    form->exec();
+    EXPECT_TRUE(driver.ran);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[1].startsWith("materials.dat has been changed by another program"));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(read("materials.dat"), "[Stone]\r\n");
+}
+
+TEST_F(Quillet, SaveWhileAnotherProgramHoldsTheFilesLockRaisesAndWritesNothing)
+{
+    auto form = Loaded("composition.dat", "[Wall]\r\n");
+    form->Editor()->setFocus();
+    Type(*form, "x");
+    DataFileLock other(path("composition.dat"));
+    ASSERT_EQ(other.TryAcquire(), DataFileLock::Result::Acquired);
+    try {
+        form->SaveFile();
+        FAIL() << "no exception";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Unable to write to " + path("composition.dat"), 0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_EQ(read("composition.dat"), "[Wall]\r\n");
+    EXPECT_TRUE(form->Modified());
+    other.Release();
+    form->SaveFile();
+    EXPECT_EQ(read("composition.dat"), "x[Wall]\r\n");
+}
 
 TEST_F(Quillet, MissingFileNeverGetsAnotherFilesText)
 {
@@ -1173,6 +1344,36 @@ TEST_F(Quillet, PrintWithoutAUsablePrinterRaises)
     form->Printer().setOutputFormat(QPrinter::PdfFormat);
     form->Printer().setOutputFileName(QString::fromStdString(path("no/such/folder/x.pdf")));
     EXPECT_THROW(form->PrintClick(), std::runtime_error);
+}
+
+TEST_F(Quillet, AVeryLongLineIsEditedTrimmedAndSavedExactly)
+{
+    // One line of a quarter megabyte, as a file with damaged line ends might hold.
+    const size_t length = size_t(1) << 18;
+    auto form = Loaded("long.dat", "[A]\r\nk=" + std::string(length, 'v') + "   \r\nz=1\r\n");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->Editor()->setFocus();
+    GoTo(*form, 1, int(length));
+    Type(*form, "x");
+    QTest::qWait(20);
+    Key(*form, Qt::Key_Down);
+    Key(*form, Qt::Key_Home);
+    QTest::qWait(20);
+    Key(*form, Qt::Key_Tab);
+    form->SaveFile();
+    form->hide();
+    const std::string saved = read("long.dat");
+    const std::string expected
+        = "[A]\r\nk=" + std::string(length - 2, 'v') + "xvv\r\n        z=1\r\n";
+    // Compared by hand: a megabyte in a failure message says nothing.
+    const auto [at, other]
+        = std::mismatch(saved.begin(), saved.end(), expected.begin(), expected.end());
+    const size_t first = size_t(at - saved.begin());
+    EXPECT_TRUE(at == saved.end() && other == expected.end())
+        << "sizes " << saved.size() << " and " << expected.size() << ", first difference at "
+        << first << ": saved \"" << saved.substr(first > 8 ? first - 8 : 0, 24) << "\", expected \""
+        << expected.substr(first > 8 ? first - 8 : 0, 24) << "\"";
 }
 
 } // namespace
