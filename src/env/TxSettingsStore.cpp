@@ -1,10 +1,12 @@
 #include "TxSettingsStore.h"
 
+#include "DataFileLock.h"
 #include "IniText.h"
 #include "TxIniFiles.h"
 
 #include <QStandardPaths>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -134,12 +136,17 @@ bool TSettingsStore::UpdateFile()
         return true;
     if (probe(m_fileName) == FileState::Unusable)
         return false;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(m_fileName).parent_path(), error);
+    // Two programs that close windows at once each read the file afresh and write it back; the
+    // lock keeps one from writing over what the other wrote in between. A holder that keeps it
+    // longer than a moment does not stop this write, nor does a lock that cannot be made.
+    DataFileLock lock(m_fileName);
+    lock.Acquire(std::chrono::seconds(2));
     try {
         TMemIniFile fresh(m_fileName);
         for (const Change &c : m_changes)
             fresh.WriteText(c.section, c.key, c.value);
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(m_fileName).parent_path(), error);
         fresh.Flush();
     } catch (const std::runtime_error &) {
         return false;

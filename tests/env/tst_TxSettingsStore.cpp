@@ -1,6 +1,8 @@
 #include "TxSettingsStore.h"
 
+#include "DataFileLock.h"
 #include "TestSupport.h"
+#include "TxIniFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -139,6 +142,36 @@ TEST_F(SettingsStore, ChangesOthersMadeMeanwhileAreKept)
     const TSettingsStore check("Software\\Quorvane", fileName());
     EXPECT_EQ(check.ReadInt("Common\\CompositeEd", "LastLayer", 0), 5);
     EXPECT_EQ(check.ReadInt("strativo\\SelectSectionForm", "Left", 0), 10);
+}
+
+TEST_F(SettingsStore, WriteWaitsForAnotherProgramThatIsChangingTheFile)
+{
+    writeSettings("[Software\\Quorvane\\strativo\\A]\r\nLeft=1\r\n");
+    // Another program reads the file under its lock, and writes it back a moment later with its
+    // own change: a write that did not wait for it would be lost.
+    DataFileLock other(fileName());
+    ASSERT_EQ(other.TryAcquire(), DataFileLock::Result::Acquired);
+    TMemIniFile file(fileName());
+    std::thread otherProgram([&file, &other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        file.WriteText("Software\\Quorvane\\Common\\CompositeEd", "LastLayer", "5");
+        file.Flush();
+        other.Release();
+    });
+    {
+        TSettingsStore store("Software\\Quorvane\\strativo", fileName());
+        store.WriteInt("B", "Top", 2);
+        EXPECT_TRUE(store.UpdateFile());
+    }
+    otherProgram.join();
+
+    const TSettingsStore check("Software\\Quorvane", fileName());
+    EXPECT_EQ(check.ReadInt("strativo\\A", "Left", 0), 1);
+    EXPECT_EQ(check.ReadInt("strativo\\B", "Top", 0), 2);
+    EXPECT_EQ(check.ReadInt("Common\\CompositeEd", "LastLayer", 0), 5);
+    EXPECT_EQ(QDir(m_dir.filePath("Quorvane")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"registry.ini"}))
+        << "no lock file left";
 }
 
 // Settings files the store must not use, and must never overwrite.
