@@ -1,5 +1,7 @@
 #include "TxShowList.h"
 
+#include "EditorText.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -63,5 +65,9 @@ void TShowListForm::SetItems(const std::vector<std::string> &items)
 {
     m_list->clear();
     for (const std::string &item : items)
-        m_list->addItem(QString::fromUtf8(item.data(), qsizetype(item.size())));
+        // Names from a file that is not UTF-8 one character per byte, as the section picker and
+        // the INI text editor show them.
+        m_list->addItem(EditorText::IsValidUtf8(item)
+                            ? QString::fromUtf8(item.data(), qsizetype(item.size()))
+                            : QString::fromLatin1(item.data(), qsizetype(item.size())));
 }

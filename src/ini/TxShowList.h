@@ -26,7 +26,8 @@ public:
     QListWidget *List() const { return m_list; }
     QPushButton *OKBtn() const { return m_okBtn; }
 
-    // Replaces the list's texts with `items`, in their order, duplicates included.
+    // Replaces the list's texts with `items`, in their order, duplicates included. Items are
+    // bytes, shown as UTF-8 where they are UTF-8 and one character per byte otherwise.
     void SetItems(const std::vector<std::string> &items);
 
 private:

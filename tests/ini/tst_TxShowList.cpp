@@ -44,6 +44,17 @@ TEST(ShowList, ListsTextsInTheOrderGivenAndOkClosesWithOk)
     EXPECT_TRUE(driver.ran);
 }
 
+TEST(ShowList, NamesThatAreNotUtf8AreShownOneCharacterPerByte)
+{
+    // Two materials of a Latin-1 file that differ in one accented letter stay apart on screen.
+    TShowListForm form;
+    form.SetItems({"B\xE9ton", "B\xE8ton", "B\xC3\xA9ton"});
+    ASSERT_EQ(form.List()->count(), 3);
+    EXPECT_EQ(form.List()->item(0)->text(), QString::fromUtf8("B\u00E9ton"));
+    EXPECT_EQ(form.List()->item(1)->text(), QString::fromUtf8("B\u00E8ton"));
+    EXPECT_EQ(form.List()->item(2)->text(), QString::fromUtf8("B\u00E9ton"));
+}
+
 TEST(ShowList, EnterPressesOk)
 {
     TShowListForm form;
