@@ -247,10 +247,13 @@ bool load(const std::string &file, Document &doc)
     return true;
 }
 
-// Loads the file, applies `change` and writes the file back when it changed anything.
+// Loads the file, applies `change` and writes the file back when it changed anything. Another
+// program's change made between the reading and the writing would be lost under this one, so
+// the two happen under the folder's lock.
 template<class F>
 bool change(const std::string &file, F &&f)
 {
+    const IniText::FolderLock lock(IniText::folderOfFile(file));
     Document doc;
     if (!load(file, doc))
         return false;
