@@ -449,22 +449,65 @@ int removeStaleTemporaryFiles(const std::string &folder)
     return removed;
 }
 
+namespace {
+
+// The file a write of `path` replaces: a symbolic link's target, else the path itself.
+std::string writeTarget(const std::string &path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+std::string folderPart(const std::string &target)
+{
+    const size_t slash = target.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : target.substr(0, slash);
+}
+
+} // namespace
+
+std::string folderOfFile(const std::string &path)
+{
+    return folderPart(writeTarget(path));
+}
+
+FolderLock::FolderLock(const std::string &folder)
+{
+    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 int writeFileAtomic(const std::string &path, std::string_view bytes)
 {
     if (path.empty())
         return ENOENT;
-    std::string target = path;
+    const std::string target = writeTarget(path);
     struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".")
-                            : slash == 0               ? std::string("/")
-                                                       : target.substr(0, slash);
+    const std::string dir = folderPart(target);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
     const bool exists = ::stat(target.c_str(), &st) == 0;

@@ -122,6 +122,27 @@ int readFile(const std::string &path, FileBytes &out);
 // it until it is renamed.
 int writeFileAtomic(const std::string &path, std::string_view bytes);
 
+// An exclusive lock on a folder, held for the object's lifetime. A program that changes a file by
+// reading it and writing it back holds the lock of the file's folder from the reading to the
+// writing, so that another program's change made in between is not lost under its own. It is
+// flock(2) on the folder itself: it leaves nothing behind and goes with a killed holder. A folder
+// that cannot be opened or locked is not locked; the write that follows reports what is wrong.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string &folder);
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The folder that writeFileAtomic(path, ...) writes into: the folder of the path, or of its
+// target when the path is a symbolic link.
+std::string folderOfFile(const std::string &path);
+
 // Removes the temporary files that killed writers left in the folder (see writeFileAtomic);
 // writeFileAtomic calls it. Returns how many it removed.
 int removeStaleTemporaryFiles(const std::string &folder);

@@ -35,12 +35,12 @@ LineInfo classify(std::string_view line)
     return {Kind::Key, IniText::trimRight(t.substr(0, eq)), IniText::trimLeft(t.substr(eq + 1))};
 }
 
-std::string cutValue(std::string_view v)
+std::string cutValue(std::string_view v, size_t maxLength = MaxValueLength)
 {
-    if (v.size() <= MaxValueLength)
+    if (v.size() <= maxLength)
         return std::string(v);
     // Do not leave half a UTF-8 character at the end.
-    size_t n = MaxValueLength;
+    size_t n = maxLength;
     size_t k = n;
     while (k > 0 && n - k < 3 && (static_cast<unsigned char>(v[k]) & 0xC0) == 0x80)
         --k;
@@ -247,10 +247,13 @@ bool load(const std::string &file, Document &doc)
     return true;
 }
 
-// Loads the file, applies `change` and writes the file back when it changed anything.
+// Loads the file, applies `change` and writes the file back when it changed anything. Another
+// program's change made between the reading and the writing would be lost under this one, so
+// the two happen under the folder's lock.
 template<class F>
 bool change(const std::string &file, F &&f)
 {
+    const IniText::FolderLock lock(IniText::folderOfFile(file));
     Document doc;
     if (!load(file, doc))
         return false;
@@ -305,15 +308,15 @@ std::vector<std::string> GetSectionNames(const std::string &file)
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> GetSectionEntries(const std::string &file,
-                                                                   const std::string &section)
+std::vector<std::pair<std::string, std::string>>
+GetSectionEntries(const std::string &file, const std::string &section, size_t maxValueLength)
 {
     const ReadView view(file);
     std::vector<std::pair<std::string, std::string>> entries;
     NameSet seen;
     forEachLineOfSection(view.text, trim(section), [&](const LineInfo &info) {
         if (info.kind == Kind::Key && !info.name.empty() && seen.insert(info.name))
-            entries.emplace_back(std::string(info.name), cutValue(info.value));
+            entries.emplace_back(std::string(info.name), cutValue(info.value, maxValueLength));
     });
     return entries;
 }

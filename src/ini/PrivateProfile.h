@@ -33,9 +33,11 @@ std::vector<std::string> GetSectionNames(const std::string &file);
 std::vector<std::string> GetKeyNames(const std::string &file, const std::string &section);
 
 // The name=value entries of the section as GetKeyNames lists them, each with the value GetString
-// delivers, read in one pass.
-std::vector<std::pair<std::string, std::string>> GetSectionEntries(const std::string &file,
-                                                                   const std::string &section);
+// delivers, read in one pass. `maxValueLength` other than MaxValueLength is for copying a section
+// into another file, where a cut value would store the data cut short.
+std::vector<std::pair<std::string, std::string>>
+GetSectionEntries(const std::string &file, const std::string &section,
+                  size_t maxValueLength = MaxValueLength);
 
 // Adds or replaces keys in the section, adding the section at the end of the file when missing;
 // returns false when the file cannot be read (other than missing) or replaced, leaving it as it

@@ -2,6 +2,7 @@
 
 #include "DataFileLock.h"
 #include "IniText.h"
+#include "PrivateProfile.h"
 #include "TxIniFiles.h"
 
 #include <QDateTime>
@@ -91,6 +92,18 @@ std::string copyFileWhole(const std::string &source, const std::string &target)
     if (check.open(QIODevice::ReadOnly))
         check.setFileTime(written, QFileDevice::FileModificationTime);
     return {};
+}
+
+// The section's lines as TIniFile::ListLines lists them, but with every value whole: the lines go
+// into the user's file, where a value cut to what ListLines delivers would be data lost.
+void listWholeLines(const TIniFile &ini, const std::string &section, std::vector<std::string> &list)
+{
+    list.clear();
+    if (IniText::trim(section).empty())
+        return;
+    for (auto &[key, value] :
+         PrivateProfile::GetSectionEntries(ini.FileName(), section, std::string::npos))
+        list.push_back(key + "=" + value);
 }
 
 // Deletes an install copy; a failed deletion is ignored: the file is then simply offered again
@@ -311,7 +324,7 @@ void TIniFileMerger::MergeFile(const std::string &userPath, const std::string &i
         if (m_later)
             break;
         if (!containsName(userSections, section)) {
-            m_installIni->ListLines(section, lines);
+            listWholeLines(*m_installIni, section, lines);
             m_userIni->WriteLines(section, lines);
             continue;
         }
@@ -358,7 +371,7 @@ void TIniFileMerger::ConfirmSection(const std::string &section)
     m_userIni->ListLines(section, lines);
     userLines.insert(userLines.end(), lines.begin(), lines.end());
     std::vector<std::string> installLines{header};
-    m_installIni->ListLines(section, lines);
+    listWholeLines(*m_installIni, section, lines);
     installLines.insert(installLines.end(), lines.begin(), lines.end());
     const std::string caption
         = "Install notice: " + QFileInfo(qPath(m_userPath)).fileName().toStdString();
@@ -382,7 +395,7 @@ void TIniFileMerger::ConfirmSection(const std::string &section)
 void TIniFileMerger::ReplaceSection(const std::string &section)
 {
     std::vector<std::string> lines;
-    m_installIni->ListLines(section, lines);
+    listWholeLines(*m_installIni, section, lines);
     if (lines.empty()) {
         // The install section was there when it was compared; replacing the user's section by
         // nothing now would lose it.

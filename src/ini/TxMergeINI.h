@@ -44,7 +44,8 @@ using TMergeNotifier = std::function<void(const std::string &message)>;
 
 // Brings the install copies of the data files into the user's copies: new sections are added
 // silently, differing sections are put to the user, and a backup of every user file is made
-// first. Driven by the "Data files" section of the program's configuration file.
+// first. Driven by the "Data files" section of the program's configuration file. Install lines
+// go into the user's file with their values whole, not cut as TIniFile's reads cut them.
 //
 // Two programs started together would merge the same file at once and undo each other's
 // answers. So each user file with an install copy waiting is locked (DataFileLock) from its

@@ -93,22 +93,70 @@ TEST_P(FileNames, SeparatorAndProgramName)
 INSTANTIATE_TEST_SUITE_P(Paths, FileNames, ::testing::ValuesIn(nameCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(SettingsKeys, RootsAndProgramKey)
+// The roots themselves reach the settings file in the placement and designer settings tests;
+// here the program's own key follows the program file.
+TEST(SettingsKeys, ProgramKeyIsNamedAfterTheProgramFile)
 {
-    EXPECT_STREQ(ProgramSettingsRoot, "Software\\Quorvane\\");
-    EXPECT_STREQ(SharedSettingsKey, "Software\\Quorvane\\Common\\");
     EXPECT_EQ(ProgramSettingsKey("/opt/Quorvane/Strativo/strativo"),
               "Software\\Quorvane\\strativo");
+    EXPECT_EQ(ProgramSettingsKey("/x/Strativo.exe"), "Software\\Quorvane\\Strativo");
     // Without a file: the running program, here the test program.
     EXPECT_EQ(ProgramSettingsKey(), "Software\\Quorvane\\tst_TxAppPaths");
 }
 
-TEST(SystemFolders, DefaultsOfThisPlatform)
+struct DocumentsCase
 {
-    EXPECT_EQ(ProgramFilesFolderOf(), "/opt/");
-    EXPECT_EQ(CommonFilesFolderOf(), "/usr/local/share/");
-    EXPECT_EQ(DocumentsFolderOf(), (TestSupport::homeFolder() + "/Documents").toStdString());
+    const char *name;
+    const char *userDirs;  // the user's user-dirs.dirs, or null for none
+    const char *documents; // below the home folder
+};
+
+void PrintTo(const DocumentsCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
+
+class SystemFolders : public ::testing::TestWithParam<DocumentsCase>
+{
+protected:
+    void TearDown() override
+    {
+        QFile::remove(userDirsFile());
+        QDir(TestSupport::homeFolder() + "/Dokumente").removeRecursively();
+        QDir(TestSupport::homeFolder() + "/Documents/Quorvane").removeRecursively();
+    }
+    static QString userDirsFile()
+    {
+        return QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")) + "/user-dirs.dirs";
+    }
+};
+
+// The folders as the start-up works them out with the lookups of this system: a program outside
+// any maker folder shares its data below the program files folder, and the user data folder is
+// made in the documents folder the desktop names.
+TEST_P(SystemFolders, StartUpLookupsPlaceEveryFolder)
+{
+    if (GetParam().userDirs)
+        TestSupport::writeFile(userDirsFile(), GetParam().userDirs);
+    const std::string documents
+        = (TestSupport::homeFolder() + "/" + GetParam().documents).toStdString();
+
+    const TAppFolders f = WorkOutFolders("/nowhere/bin/strativo");
+    EXPECT_EQ(f.ProgramFilesFolder, "/opt/");
+    EXPECT_EQ(f.CommonFilesFolder, "/usr/local/share/");
+    EXPECT_EQ(f.MakerFolder, "/opt/Quorvane/");
+    EXPECT_EQ(f.SharedDataFolder, "/opt/Quorvane/Common Files/");
+    EXPECT_EQ(f.DocumentsFolder, documents + "/");
+    EXPECT_EQ(f.UserDataFolder, documents + "/Quorvane/strativo/");
+    EXPECT_TRUE(std::filesystem::is_directory(f.UserDataFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, SystemFolders,
+    ::testing::Values(DocumentsCase{"DefaultDocumentsFolder", nullptr, "Documents"},
+                      DocumentsCase{"DocumentsFolderNamedByTheUser",
+                                    "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "Dokumente"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Sets an environment variable (or unsets it, for a null value) for the lifetime of the object.
 class ScopedEnv

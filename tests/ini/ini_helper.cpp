@@ -3,6 +3,8 @@
 //
 //   ini_helper write-text <file> <section> <key> <value>   TIniFile::WriteText
 //   ini_helper flush <file> <section> <key> <value>        TMemIniFile: load, WriteText, Flush
+//   ini_helper write-keys <file> <section> <prefix> <n>    TIniFile::WriteText of the keys
+//                                                          <prefix>1 .. <prefix>n, one call each
 //   ini_helper merge <config> <answer>...                  the install-data merge; answers are
 //                                                          keep, install, later or all
 //   ini_helper churn-mem <file> <sections> [versions]      rewrites the whole file through
@@ -210,6 +212,14 @@ int run(const std::vector<std::string> &args)
     if (command == "write-text" && args.size() == 5) {
         TIniFile ini(args[1]);
         ini.WriteText(args[2], args[3], args[4]);
+        std::cout << "written" << std::endl;
+        return 0;
+    }
+    if (command == "write-keys" && args.size() == 5) {
+        TIniFile ini(args[1]);
+        const int count = std::atoi(args[4].c_str());
+        for (int i = 1; i <= count; ++i)
+            ini.WriteText(args[2], args[3] + std::to_string(i), std::to_string(i));
         std::cout << "written" << std::endl;
         return 0;
     }

@@ -491,6 +491,38 @@ TEST_F(IniFixture, RootWritingAUsersFileKeepsItsOwnerAndMode)
     EXPECT_EQ(read("t.ini"), "[S]\r\nk=new\r\nk2=new\r\n\r\n");
 }
 
+// Two programs changing one file key by key: each change reads the file and writes it back, so
+// without serialising them one program's change is lost when the other's write replaces the file
+// it read before that change.
+TEST_F(IniFixture, TwoProgramsWritingOneFileLoseNoChange)
+{
+    const std::string file = write("shared.ini", "[Walls]\r\n");
+    constexpr int Writes = 100;
+    const auto first = TestSupport::startHelper(
+        {"write-keys", QString::fromStdString(file), "Walls", "a", QString::number(Writes)});
+    const auto second = TestSupport::startHelper(
+        {"write-keys", QString::fromStdString(file), "Walls", "b", QString::number(Writes)});
+    ASSERT_TRUE(first->waitForFinished(50000));
+    ASSERT_TRUE(second->waitForFinished(50000));
+    ASSERT_EQ(first->exitCode(), 0) << first->readAllStandardOutput().toStdString();
+    ASSERT_EQ(second->exitCode(), 0) << second->readAllStandardOutput().toStdString();
+
+    TIniFile ini(file);
+    Lines keys;
+    ini.ListKeys("Walls", keys);
+    EXPECT_EQ(keys.size(), size_t(2 * Writes));
+    std::string lost;
+    for (const char *prefix : {"a", "b"}) {
+        for (int i = 1; i <= Writes; ++i) {
+            const std::string key = prefix + std::to_string(i);
+            if (ini.ReadText("Walls", key, "") != std::to_string(i))
+                lost += " " + key;
+        }
+    }
+    EXPECT_EQ(lost, "") << "changes lost";
+    EXPECT_EQ(entries(), QStringList{"shared.ini"});
+}
+
 struct KilledCase
 {
     const char *name;

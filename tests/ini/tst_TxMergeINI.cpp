@@ -595,6 +595,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "; mine\r\n[A]\r\nk=new\r\nn=2\r\n\r\n; B follows\r\n[B]\r\nb=1\r\n"}),
     [](const testing::TestParamInfo<ReplaceCase> &info) { return info.param.name; });
 
+// A read through the INI classes cuts a value to 2047 characters; copied that way, the merge would
+// store the install data cut short, in an added section and in a replaced one alike.
+TEST_F(MergeTest, LongValuesReachTheUsersFileWhole)
+{
+    listOne("composition.dat");
+    const std::string added(3000, 'a');
+    const std::string replaced(2048, 'r');
+    writeAt(m_user + "composition.dat", "[A]\r\nk=mine\r\n", 1);
+    writeAt(m_install + "composition.dat",
+            "[A]\r\nk=" + replaced + "\r\n[B]\r\nk=" + added + "\r\n", 2);
+    m_script.answers = {TMergeChoice::mcUseInstall};
+
+    startUp();
+
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")),
+              "[A]\r\nk=" + replaced + "\r\n\r\n[B]\r\nk=" + added + "\r\n");
+    ASSERT_EQ(m_script.installLines.size(), 1u);
+    EXPECT_EQ(m_script.installLines[0], (std::vector<std::string>{"[A]", "k=" + replaced}));
+}
+
 TEST_F(MergeTest, ReplacementThatCannotBeWrittenLeavesTheUsersSection)
 {
     listOne("composition.dat");
