@@ -54,8 +54,15 @@ void TxCustomGrid::CloseEditor()
 
 void TxCustomGrid::SyncEditor()
 {
-    if (!CanShowEditor())
+    if (!CanShowEditor()) {
+        // An editor left over another cell would show and take text the current cell does not
+        // hold: it stores what it has and hides.
+        if (m_editor && (m_editCol != m_current.X || m_editRow != m_current.Y)) {
+            CloseEditor();
+            m_editor->Hide();
+        }
         return;
+    }
     if (!m_editor) {
         m_editor = NewEditor();
         if (m_editor) {

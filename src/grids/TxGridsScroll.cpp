@@ -313,6 +313,9 @@ void TxCustomGrid::ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst,
         // A refused move must not leave the current cell outside the grid.
         if (m_current.X >= cols || m_current.Y >= rows)
             m_current = clamped;
+        // An editor open on a cell that is gone follows the current cell.
+        if (m_editing)
+            SyncEditor();
     }
     if (!(m_anchor == clamped))
         MoveAnchor(clamped);

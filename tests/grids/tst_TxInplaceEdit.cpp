@@ -9,11 +9,13 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -695,6 +697,123 @@ TEST_F(EditorTest, CellStaysPaintedWhenAHandlerKeepsTheEditorClosed)
     ASSERT_FALSE(ed() && ed()->isVisible());
     const QImage img = grid->viewport()->grab().toImage();
     EXPECT_EQ(img.pixel(grid->CellBounds(1, 1).center()), QColor(Qt::red).rgb());
+}
+
+} // namespace
+
+// ---- the grid changing under an open editor -------------------------------------------------
+
+namespace {
+
+struct UnderEditorCase
+{
+    const char *name;
+    bool alwaysShow;
+    CellPoint start;
+    std::function<void(CellGrid &, EditorTest &)> change;
+    CellPoint current; // where the current cell ends up
+};
+
+void PrintTo(const UnderEditorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnderEditorTest : public EditorTest, public testing::WithParamInterface<UnderEditorCase>
+{
+public:
+    void keyOn(Qt::Key k) { key(k); }
+};
+
+const UnderEditorCase underEditorCases[] = {
+    {"RowCountBelowTheEditedRow",
+     true,
+     {1, 5},
+     [](CellGrid &g, EditorTest &) { g.SetRowCount(3); },
+     {1, 2}},
+    {"ColCountBelowTheEditedColumn",
+     true,
+     {3, 1},
+     [](CellGrid &g, EditorTest &) { g.SetColCount(3); },
+     {2, 1}},
+    {"FixedRowsRaised",
+     false,
+     {2, 3},
+     [](CellGrid &g, EditorTest &) { g.SetFixedRows(2); },
+     {1, 2}},
+    {"FixedColsRaisedWithAlwaysShow",
+     true,
+     {3, 3},
+     [](CellGrid &g, EditorTest &) { g.SetFixedCols(2); },
+     {2, 1}},
+    {"NextCellRefusedByTheHandler",
+     true,
+     {1, 1},
+     [](CellGrid &g, EditorTest &t) {
+         g.OnCanEditShow = [](TxDrawGrid *, int32_t c, int32_t, bool &can) { can = c != 2; };
+         static_cast<UnderEditorTest &>(t).keyOn(Qt::Key_Right);
+     },
+     {2, 1}},
+};
+
+// Whatever happens to the grid, the editor shows only over the current cell and holds its text,
+// and what the user typed before stays in the cell it was typed into.
+TEST_P(UnderEditorTest, NeverStaysOverAnotherCell)
+{
+    const UnderEditorCase &c = GetParam();
+    grid->SetColCount(6);
+    show();
+    if (c.alwaysShow)
+        grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    grid->MoveCurrent(c.start.X, c.start.Y, true, true);
+    grid->SyncEditor();
+    if (!c.alwaysShow)
+        open();
+    ASSERT_TRUE(ed()->isVisible());
+    ed()->end(false);
+    type("!");
+    const QString typed = grid->cell(c.start.X, c.start.Y);
+    ASSERT_TRUE(typed.endsWith('!'));
+    c.change(*grid, *this);
+    EXPECT_EQ(grid->CurCol(), c.current.X);
+    EXPECT_EQ(grid->CurRow(), c.current.Y);
+    EXPECT_EQ(grid->cell(c.start.X, c.start.Y), typed);
+    if (ed()->isVisible()) {
+        EXPECT_EQ(grid->EditCol(), grid->CurCol());
+        EXPECT_EQ(grid->EditRow(), grid->CurRow());
+        EXPECT_EQ(ed()->geometry(), grid->CellBounds(grid->CurCol(), grid->CurRow()));
+        EXPECT_EQ(ed()->text(), grid->cell(grid->CurCol(), grid->CurRow()));
+    } else {
+        EXPECT_EQ(grid->EditCol(), -1) << "a hidden editor holds no cell";
+        EXPECT_EQ(grid->EditRow(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnderEditorTest, testing::ValuesIn(underEditorCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EditorLifetime, DestroyingTheGridWithTheEditorFocusedKeepsWhatWasTyped)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grid = new CellGrid;
+    auto *other = new QLineEdit;
+    layout->addWidget(grid);
+    layout->addWidget(other);
+    QString stored;
+    grid->OnSetEditText = [&](TxDrawGrid *, int32_t, int32_t, const QString &v) { stored = v; };
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->editor() && grid->editor()->hasFocus());
+    QTest::keyClicks(grid->editor(), "typed");
+    delete grid;
+    QApplication::processEvents();
+    EXPECT_EQ(stored, "typed");
+    EXPECT_TRUE(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == other
+                || QApplication::focusWidget() == &host);
 }
 
 } // namespace
