@@ -371,6 +371,17 @@ void TxInplaceEdit::KeyPress(QString &chars)
 
 bool TxInplaceEdit::event(QEvent *e)
 {
+    // The control's own editing keys (undo, redo, word deletion) and input-method text leave a
+    // read-only cell alone: the control is read-only while it handles them.
+    const bool lock = m_grid && !isReadOnly()
+                      && (e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod)
+                      && !Writable();
+    if (lock)
+        setReadOnly(true);
+    const auto unlock = qScopeGuard([this, lock] {
+        if (lock)
+            setReadOnly(false);
+    });
     if (m_grid && e->type() == QEvent::ShortcutOverride) {
         // Like a multi-line edit the editor wants every key: Enter and Escape are the grid's,
         // never a dialog's default or cancel button.

@@ -487,6 +487,17 @@ const ReadOnlyCase readOnlyCases[] = {
          r.editor()->selectAll();
          r.keyOn(Qt::Key_X, Qt::ControlModifier);
      }},
+    {"AltLetter",
+     [](EditorTest &t) {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier, QStringLiteral("a"));
+         QApplication::sendEvent(static_cast<ReadOnlyTest &>(t).editor(), &e);
+     }},
+    {"InputMethod",
+     [](EditorTest &t) {
+         QInputMethodEvent e;
+         e.setCommitString(QStringLiteral("\u00e9"));
+         QApplication::sendEvent(static_cast<ReadOnlyTest &>(t).editor(), &e);
+     }},
 };
 
 TEST_P(ReadOnlyTest, ChangesNothingSilently)
@@ -571,6 +582,23 @@ TEST_F(EditorTest, LengthLimitOfTheGridRestrictsTyping)
     type("123");
     EXPECT_EQ(ed()->text(), "alpha12");
     EXPECT_EQ(ed()->beeps, 1);
+}
+
+TEST_F(EditorTest, InputMethodTextAndAltKeysPassTheFilterAndTheLimitLikeTypedKeys)
+{
+    grid->lengthLimit = 7;
+    grid->acceptKey = [](QChar c) { return c != 'x'; };
+    show();
+    open();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
+    QApplication::sendEvent(ed(), &alt);
+    EXPECT_EQ(ed()->text(), "alpha") << "Alt+X is a shortcut, not typing";
+    QInputMethodEvent im;
+    im.setCommitString(QStringLiteral("1x23"));
+    QApplication::sendEvent(ed(), &im);
+    EXPECT_EQ(ed()->text(), "alpha12");
+    EXPECT_EQ(grid->cell(1, 1), "alpha12");
+    EXPECT_EQ(ed()->beeps, 2) << "one for the refused x, one for the 3 past the limit";
 }
 
 // ---- mouse, wheel and focus -----------------------------------------------------------------
