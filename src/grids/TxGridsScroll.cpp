@@ -196,7 +196,8 @@ void TxCustomGrid::ScrollRequest(Qt::Orientation bar, TxScrollCode code, int pos
 {
     const bool rtl = isRightToLeft();
     const int factor = (bar == Qt::Horizontal && mirror && rtl) ? -1 : 1;
-    if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !hasFocus())
+    // An editor that holds the focus keeps it: it is the grid's own.
+    if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !IsActiveControl())
         setFocus(Qt::OtherFocusReason);
     if (bar == Qt::Horizontal && m_colCount == 1) {
         PixelScroll(code, position, factor);

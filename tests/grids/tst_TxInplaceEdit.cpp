@@ -709,6 +709,28 @@ TEST_F(EditorTest, ScrollingMovesTheEditorWithItsCell)
     EXPECT_TRUE(ed()->hasFocus());
 }
 
+TEST_F(EditorTest, ClickOnTheScrollBarLeavesTheFocusInTheEditor)
+{
+    grid->SetScrollBars(TxCustomGrid::ssBoth);
+    grid->cells[{2, 3}] = "text";
+    show();
+    grid->MoveCurrent(2, 3, true, true);
+    open();
+    QScrollBar *bar = grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // The up arrow at the top scrolls nothing.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+    ASSERT_EQ(grid->FirstRow(), 1);
+    EXPECT_TRUE(ed()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(grid->CurCol(), 2) << "Left moves the caret, not the current cell";
+    EXPECT_EQ(ed()->cursorPosition(), 3);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    ASSERT_EQ(grid->FirstRow(), 2);
+    EXPECT_EQ(ed()->geometry(), grid->CellBounds(2, 3));
+    EXPECT_TRUE(ed()->hasFocus());
+}
+
 } // namespace
 
 namespace {
