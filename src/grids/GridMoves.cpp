@@ -1,6 +1,19 @@
 #include "GridMoves.h"
 
 #include <algorithm>
+#include <limits>
+
+namespace {
+
+// A step of a page near the largest counts must not overflow; the result is clamped to the grid
+// afterwards.
+int32_t stepped(int32_t v, int64_t by)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(v) + by, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
 
 GridKeyMove keyMove(const GridKeyState &s, GridKey key, bool shift, bool ctrl, bool alt)
 {
@@ -11,23 +24,29 @@ GridKeyMove keyMove(const GridKeyState &s, GridKey key, bool shift, bool ctrl, b
     bool shiftHeld = shift;
     switch (key) {
     case GridKey::Up:
-        ctrl ? --t.Y : --c.Y;
+        if (ctrl)
+            t.Y = stepped(t.Y, -1);
+        else
+            c.Y = stepped(c.Y, -1);
         break;
     case GridKey::Down:
-        ctrl ? ++t.Y : ++c.Y;
+        if (ctrl)
+            t.Y = stepped(t.Y, 1);
+        else
+            c.Y = stepped(c.Y, 1);
         break;
     case GridKey::Left:
     case GridKey::Right: {
         const int32_t dir = key == GridKey::Left ? -r : r;
         if (ctrl) {
             if (!s.rowSelect) {
-                c.X += dir * s.pageWidth;
-                t.X += dir * s.pageWidth;
+                c.X = stepped(c.X, int64_t(dir) * s.pageWidth);
+                t.X = stepped(t.X, int64_t(dir) * s.pageWidth);
             }
         } else if (s.rowSelect) {
-            c.Y += dir;
+            c.Y = stepped(c.Y, dir);
         } else {
-            c.X += dir;
+            c.X = stepped(c.X, dir);
         }
         break;
     }
@@ -35,16 +54,16 @@ GridKeyMove keyMove(const GridKeyState &s, GridKey key, bool shift, bool ctrl, b
         if (ctrl) {
             c.Y = s.topLeft.Y;
         } else {
-            c.Y -= s.pageHeight;
-            t.Y -= s.pageHeight;
+            c.Y = stepped(c.Y, -int64_t(s.pageHeight));
+            t.Y = stepped(t.Y, -int64_t(s.pageHeight));
         }
         break;
     case GridKey::PageDown:
         if (ctrl) {
             c.Y = s.lastWholeRow;
         } else {
-            c.Y += s.pageHeight;
-            t.Y += s.pageHeight;
+            c.Y = stepped(c.Y, s.pageHeight);
+            t.Y = stepped(t.Y, s.pageHeight);
         }
         break;
     case GridKey::Home:

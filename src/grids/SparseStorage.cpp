@@ -91,7 +91,10 @@ void **TSparsePointerArray::MakeSlot(int32_t index)
         section = std::make_unique<void *[]>(m_sectionSize); // all null
     if (index > m_highBound)
         m_highBound = index;
+    // The caller may write through the slot: the cache forgets it, and Get(-1) never finds a
+    // value it kept.
     m_cachedIndex = -1;
+    m_cachedValue = nullptr;
     return &section[index & m_indexMask];
 }
 

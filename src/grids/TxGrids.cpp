@@ -198,10 +198,17 @@ void TxCustomGrid::SetFixedCols(int32_t value)
         throw EInvalidGridOperation("Grid index out of range");
     if (value >= m_colCount)
         throw EInvalidGridOperation("Fixed column count must be less than column count");
+    // The current cell jumps to the start: the editor lets go of its cell as at any move.
+    if (m_options & xgoAlwaysShowEditor)
+        CloseEditor();
+    else
+        HideEditor();
     m_fixedCols = value;
     InitialPosition();
     InvalidateGrid();
     UpdateScrollRange();
+    if (m_editing)
+        SyncEditor();
 }
 
 void TxCustomGrid::SetFixedRows(int32_t value)
@@ -212,10 +219,17 @@ void TxCustomGrid::SetFixedRows(int32_t value)
         throw EInvalidGridOperation("Grid index out of range");
     if (value >= m_rowCount)
         throw EInvalidGridOperation("Fixed row count must be less than row count");
+    // The current cell jumps to the start: the editor lets go of its cell as at any move.
+    if (m_options & xgoAlwaysShowEditor)
+        CloseEditor();
+    else
+        HideEditor();
     m_fixedRows = value;
     InitialPosition();
     InvalidateGrid();
     UpdateScrollRange();
+    if (m_editing)
+        SyncEditor();
 }
 
 void TxCustomGrid::SetGridLineWidth(int32_t value)
@@ -557,7 +571,8 @@ void TxCustomGrid::AfterColWidthsChange()
 void TxCustomGrid::AfterRowHeightsChange()
 {
     UpdateScrollRange();
-    SyncEditor();
+    if (m_editing)
+        SyncEditor();
 }
 
 bool TxCustomGrid::MayStartColumnDrag(int32_t &, int32_t &, QPoint)

@@ -54,8 +54,15 @@ void TxCustomGrid::CloseEditor()
 
 void TxCustomGrid::SyncEditor()
 {
-    if (!CanShowEditor())
+    if (!CanShowEditor()) {
+        // An editor left over another cell would show and take text the current cell does not
+        // hold: it stores what it has and hides.
+        if (m_editor && (m_editCol != m_current.X || m_editRow != m_current.Y)) {
+            CloseEditor();
+            m_editor->Hide();
+        }
         return;
+    }
     if (!m_editor) {
         m_editor = NewEditor();
         if (m_editor) {
@@ -364,6 +371,17 @@ void TxInplaceEdit::KeyPress(QString &chars)
 
 bool TxInplaceEdit::event(QEvent *e)
 {
+    // The control's own editing keys (undo, redo, word deletion) and input-method text leave a
+    // read-only cell alone: the control is read-only while it handles them.
+    const bool lock = m_grid && !isReadOnly()
+                      && (e->type() == QEvent::KeyPress || e->type() == QEvent::InputMethod)
+                      && !Writable();
+    if (lock)
+        setReadOnly(true);
+    const auto unlock = qScopeGuard([this, lock] {
+        if (lock)
+            setReadOnly(false);
+    });
     if (m_grid && e->type() == QEvent::ShortcutOverride) {
         // Like a multi-line edit the editor wants every key: Enter and Escape are the grid's,
         // never a dialog's default or cancel button.

@@ -196,7 +196,8 @@ void TxCustomGrid::ScrollRequest(Qt::Orientation bar, TxScrollCode code, int pos
 {
     const bool rtl = isRightToLeft();
     const int factor = (bar == Qt::Horizontal && mirror && rtl) ? -1 : 1;
-    if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !hasFocus())
+    // An editor that holds the focus keeps it: it is the grid's own.
+    if (isVisible() && isEnabled() && (focusPolicy() & Qt::TabFocus) && !IsActiveControl())
         setFocus(Qt::OtherFocusReason);
     if (bar == Qt::Horizontal && m_colCount == 1) {
         PixelScroll(code, position, factor);
@@ -313,6 +314,9 @@ void TxCustomGrid::ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst,
         // A refused move must not leave the current cell outside the grid.
         if (m_current.X >= cols || m_current.Y >= rows)
             m_current = clamped;
+        // An editor open on a cell that is gone follows the current cell.
+        if (m_editing)
+            SyncEditor();
     }
     if (!(m_anchor == clamped))
         MoveAnchor(clamped);

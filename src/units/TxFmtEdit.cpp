@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QDropEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -475,6 +476,23 @@ QString TxCustomEdit::TypedChars(const QKeyEvent *event)
 
 bool TxCustomEdit::event(QEvent *event)
 {
+    if (event->type() == QEvent::InputMethod) {
+        auto *im = static_cast<QInputMethodEvent *>(event);
+        if (!im->commitString().isEmpty()) {
+            // Committed text is typing: each character passes the format's filter, the length
+            // limit and the read-only rule as a typed key does.
+            const QString commit = im->commitString();
+            QInputMethodEvent preedit(im->preeditString(), im->attributes());
+            QLineEdit::event(&preedit);
+            for (const char32_t c : commit.toUcs4()) {
+                QString chars = QString::fromUcs4(&c, 1);
+                if (c >= 32)
+                    KeyPress(chars);
+            }
+            event->accept();
+            return true;
+        }
+    }
     // While modified the field claims Esc, so that it reverts the field instead of reaching a
     // window shortcut.
     if (event->type() == QEvent::ShortcutOverride && m_modified
@@ -501,6 +519,12 @@ void TxCustomEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
+    } else if ((event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+               && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        // The control would insert the character past the format's filter and the limit; a
+        // shortcut key is the window's.
+        event->ignore();
+        return;
     }
     if (key != 0 && m_maxLength > 0 && event->matches(QKeySequence::Paste)) {
         if (!isReadOnly())

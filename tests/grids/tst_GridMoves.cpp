@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -201,6 +202,38 @@ TEST_P(KeyMoveTest, CurrentAndFirstShownCell)
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyMoveTest, testing::ValuesIn(keyCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// At the largest counts a page or Ctrl step from the last cells stays there instead of wrapping
+// round to the first ones.
+TEST(KeyMove, StepsFromTheLastCellsOfTheLargestGridStayThere)
+{
+    const int32_t last = std::numeric_limits<int32_t>::max() - 1;
+    GridKeyState s;
+    s.current = {last, last};
+    s.topLeft = {last - 3, last - 8};
+    s.maxTopLeft = s.topLeft;
+    s.fixedCols = 1;
+    s.fixedRows = 1;
+    s.colCount = last + 1;
+    s.rowCount = last + 1;
+    s.pageWidth = 3;
+    s.pageHeight = 8;
+    s.lastWholeRow = last;
+    const struct
+    {
+        GridKey key;
+        bool ctrl;
+    } keys[] = {{GridKey::PageDown, false},
+                {GridKey::Right, true},
+                {GridKey::Down, true},
+                {GridKey::Down, false},
+                {GridKey::Right, false}};
+    for (const auto &k : keys) {
+        const GridKeyMove m = keyMove(s, k.key, false, k.ctrl, false);
+        EXPECT_EQ(m.current, s.current) << int(k.key) << " ctrl " << k.ctrl;
+        EXPECT_EQ(m.topLeft, s.topLeft) << int(k.key) << " ctrl " << k.ctrl;
+    }
+}
 
 // ---- scroll steps ---------------------------------------------------------------------------
 

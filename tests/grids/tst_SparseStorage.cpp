@@ -51,6 +51,18 @@ TEST(SparsePointerArray, HoldsWhatWasPutAndNullElsewhere)
     }
 }
 
+TEST(SparsePointerArray, SlotWrittenDirectlyIsReadBackAndNoIndexFindsAStaleValue)
+{
+    TSparsePointerArray a;
+    a.Put(3, ptr(1));
+    ASSERT_EQ(a.Get(3), ptr(1)); // remembered as the last lookup
+    *a.MakeSlot(3) = ptr(2);
+    EXPECT_EQ(a.Get(3), ptr(2)) << "the slot's new value, not the remembered one";
+    a.Get(3);
+    a.MakeSlot(7);
+    EXPECT_EQ(a.Get(-1), nullptr) << "a forgotten lookup is no value for index -1";
+}
+
 TEST(SparsePointerArray, ClearingTheHighestSlotFindsTheNextHighest)
 {
     TSparsePointerArray a;

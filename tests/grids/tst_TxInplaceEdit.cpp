@@ -9,11 +9,13 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -485,6 +487,17 @@ const ReadOnlyCase readOnlyCases[] = {
          r.editor()->selectAll();
          r.keyOn(Qt::Key_X, Qt::ControlModifier);
      }},
+    {"AltLetter",
+     [](EditorTest &t) {
+         QKeyEvent e(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier, QStringLiteral("a"));
+         QApplication::sendEvent(static_cast<ReadOnlyTest &>(t).editor(), &e);
+     }},
+    {"InputMethod",
+     [](EditorTest &t) {
+         QInputMethodEvent e;
+         e.setCommitString(QStringLiteral("\u00e9"));
+         QApplication::sendEvent(static_cast<ReadOnlyTest &>(t).editor(), &e);
+     }},
 };
 
 TEST_P(ReadOnlyTest, ChangesNothingSilently)
@@ -569,6 +582,23 @@ TEST_F(EditorTest, LengthLimitOfTheGridRestrictsTyping)
     type("123");
     EXPECT_EQ(ed()->text(), "alpha12");
     EXPECT_EQ(ed()->beeps, 1);
+}
+
+TEST_F(EditorTest, InputMethodTextAndAltKeysPassTheFilterAndTheLimitLikeTypedKeys)
+{
+    grid->lengthLimit = 7;
+    grid->acceptKey = [](QChar c) { return c != 'x'; };
+    show();
+    open();
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, QStringLiteral("x"));
+    QApplication::sendEvent(ed(), &alt);
+    EXPECT_EQ(ed()->text(), "alpha") << "Alt+X is a shortcut, not typing";
+    QInputMethodEvent im;
+    im.setCommitString(QStringLiteral("1x23"));
+    QApplication::sendEvent(ed(), &im);
+    EXPECT_EQ(ed()->text(), "alpha12");
+    EXPECT_EQ(grid->cell(1, 1), "alpha12");
+    EXPECT_EQ(ed()->beeps, 2) << "one for the refused x, one for the 3 past the limit";
 }
 
 // ---- mouse, wheel and focus -----------------------------------------------------------------
@@ -679,6 +709,28 @@ TEST_F(EditorTest, ScrollingMovesTheEditorWithItsCell)
     EXPECT_TRUE(ed()->hasFocus());
 }
 
+TEST_F(EditorTest, ClickOnTheScrollBarLeavesTheFocusInTheEditor)
+{
+    grid->SetScrollBars(TxCustomGrid::ssBoth);
+    grid->cells[{2, 3}] = "text";
+    show();
+    grid->MoveCurrent(2, 3, true, true);
+    open();
+    QScrollBar *bar = grid->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    // The up arrow at the top scrolls nothing.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+    ASSERT_EQ(grid->FirstRow(), 1);
+    EXPECT_TRUE(ed()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(grid->CurCol(), 2) << "Left moves the caret, not the current cell";
+    EXPECT_EQ(ed()->cursorPosition(), 3);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+    ASSERT_EQ(grid->FirstRow(), 2);
+    EXPECT_EQ(ed()->geometry(), grid->CellBounds(2, 3));
+    EXPECT_TRUE(ed()->hasFocus());
+}
+
 } // namespace
 
 namespace {
@@ -695,6 +747,123 @@ TEST_F(EditorTest, CellStaysPaintedWhenAHandlerKeepsTheEditorClosed)
     ASSERT_FALSE(ed() && ed()->isVisible());
     const QImage img = grid->viewport()->grab().toImage();
     EXPECT_EQ(img.pixel(grid->CellBounds(1, 1).center()), QColor(Qt::red).rgb());
+}
+
+} // namespace
+
+// ---- the grid changing under an open editor -------------------------------------------------
+
+namespace {
+
+struct UnderEditorCase
+{
+    const char *name;
+    bool alwaysShow;
+    CellPoint start;
+    std::function<void(CellGrid &, EditorTest &)> change;
+    CellPoint current; // where the current cell ends up
+};
+
+void PrintTo(const UnderEditorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnderEditorTest : public EditorTest, public testing::WithParamInterface<UnderEditorCase>
+{
+public:
+    void keyOn(Qt::Key k) { key(k); }
+};
+
+const UnderEditorCase underEditorCases[] = {
+    {"RowCountBelowTheEditedRow",
+     true,
+     {1, 5},
+     [](CellGrid &g, EditorTest &) { g.SetRowCount(3); },
+     {1, 2}},
+    {"ColCountBelowTheEditedColumn",
+     true,
+     {3, 1},
+     [](CellGrid &g, EditorTest &) { g.SetColCount(3); },
+     {2, 1}},
+    {"FixedRowsRaised",
+     false,
+     {2, 3},
+     [](CellGrid &g, EditorTest &) { g.SetFixedRows(2); },
+     {1, 2}},
+    {"FixedColsRaisedWithAlwaysShow",
+     true,
+     {3, 3},
+     [](CellGrid &g, EditorTest &) { g.SetFixedCols(2); },
+     {2, 1}},
+    {"NextCellRefusedByTheHandler",
+     true,
+     {1, 1},
+     [](CellGrid &g, EditorTest &t) {
+         g.OnCanEditShow = [](TxDrawGrid *, int32_t c, int32_t, bool &can) { can = c != 2; };
+         static_cast<UnderEditorTest &>(t).keyOn(Qt::Key_Right);
+     },
+     {2, 1}},
+};
+
+// Whatever happens to the grid, the editor shows only over the current cell and holds its text,
+// and what the user typed before stays in the cell it was typed into.
+TEST_P(UnderEditorTest, NeverStaysOverAnotherCell)
+{
+    const UnderEditorCase &c = GetParam();
+    grid->SetColCount(6);
+    show();
+    if (c.alwaysShow)
+        grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    grid->MoveCurrent(c.start.X, c.start.Y, true, true);
+    grid->SyncEditor();
+    if (!c.alwaysShow)
+        open();
+    ASSERT_TRUE(ed()->isVisible());
+    ed()->end(false);
+    type("!");
+    const QString typed = grid->cell(c.start.X, c.start.Y);
+    ASSERT_TRUE(typed.endsWith('!'));
+    c.change(*grid, *this);
+    EXPECT_EQ(grid->CurCol(), c.current.X);
+    EXPECT_EQ(grid->CurRow(), c.current.Y);
+    EXPECT_EQ(grid->cell(c.start.X, c.start.Y), typed);
+    if (ed()->isVisible()) {
+        EXPECT_EQ(grid->EditCol(), grid->CurCol());
+        EXPECT_EQ(grid->EditRow(), grid->CurRow());
+        EXPECT_EQ(ed()->geometry(), grid->CellBounds(grid->CurCol(), grid->CurRow()));
+        EXPECT_EQ(ed()->text(), grid->cell(grid->CurCol(), grid->CurRow()));
+    } else {
+        EXPECT_EQ(grid->EditCol(), -1) << "a hidden editor holds no cell";
+        EXPECT_EQ(grid->EditRow(), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnderEditorTest, testing::ValuesIn(underEditorCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EditorLifetime, DestroyingTheGridWithTheEditorFocusedKeepsWhatWasTyped)
+{
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grid = new CellGrid;
+    auto *other = new QLineEdit;
+    layout->addWidget(grid);
+    layout->addWidget(other);
+    QString stored;
+    grid->OnSetEditText = [&](TxDrawGrid *, int32_t, int32_t, const QString &v) { stored = v; };
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->editor() && grid->editor()->hasFocus());
+    QTest::keyClicks(grid->editor(), "typed");
+    delete grid;
+    QApplication::processEvents();
+    EXPECT_EQ(stored, "typed");
+    EXPECT_TRUE(QApplication::focusWidget() == nullptr || QApplication::focusWidget() == other
+                || QApplication::focusWidget() == &host);
 }
 
 } // namespace

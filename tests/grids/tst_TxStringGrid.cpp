@@ -308,6 +308,30 @@ TEST_F(StringGridTest, ProgramWritingTheEditedCellReloadsTheEditor)
     EXPECT_EQ(grid->CellText(1, 1), "from program") << "the typed text was not stored over it";
 }
 
+TEST_F(StringGridTest, RemovingTheEditedRowTakesTheEditorsTextAlongAndLeavesTheNewRowEditable)
+{
+    for (int r = 1; r < 5; ++r)
+        grid->SetCellText(1, r, QStringLiteral("row%1").arg(r));
+    show();
+    grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    grid->MoveCurrent(1, 4, true, true);
+    grid->SyncEditor();
+    TxInplaceEdit *editor = grid->InplaceEditor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    editor->end(false);
+    QTest::keyClicks(editor, "!");
+    grid->RemoveRow(4);
+    EXPECT_EQ(grid->CellText(1, 4), "row4!") << "kept beyond the count with what was typed";
+    ASSERT_EQ(grid->CurRow(), 3);
+    EXPECT_EQ(grid->EditRow(), 3) << "the editor follows the current cell";
+    EXPECT_EQ(editor->text(), "row3");
+    EXPECT_EQ(editor->geometry(), grid->CellBounds(1, 3));
+    editor->end(false);
+    QTest::keyClicks(editor, "?");
+    EXPECT_EQ(grid->CellText(1, 3), "row3?") << "typing reaches the cell the editor covers";
+    EXPECT_EQ(grid->CellText(1, 4), "row4!");
+}
+
 TEST_F(StringGridTest, GetEditTextHandlerMayChangeTheLoadedText)
 {
     grid->SetCellText(1, 1, "12.5");
