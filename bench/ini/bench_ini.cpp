@@ -1,8 +1,14 @@
 // Loads and queries a generated INI file of about 50 MB with TMemIniFile and with QSettings, and
-// compares both with the floor of reading the file and counting its lines.
+// compares both with the floor of reading the file and counting its lines. Then the cold case a
+// user meets: a fresh process that loads a generated composites file of about 41 MB (120,000
+// sections) and answers its first lookup, against a fresh process that reads the file and counts
+// its lines, with the peak memory of each.
 //
-// Usage: bench_ini [folder]   (the file is generated in the folder, by default a temporary one)
+// Usage: bench_ini [folder]   (the files are generated in the folder, by default a temporary one)
+//        bench_ini --cold-only [folder]       (the cold runs alone)
+//        bench_ini --cold load|floor <file>   (one cold run, in the process the benchmark starts)
 
+#include "IniText.h"
 #include "TxIniFiles.h"
 
 #include <QCoreApplication>
@@ -10,12 +16,15 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <random>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -93,31 +102,205 @@ std::string generate()
     return text;
 }
 
-// The floor: the file read into memory and its lines counted.
+// The floor: the file read into memory (the way TMemIniFile reads it) and its lines counted.
 size_t readAndCountLines(const std::string &path, size_t &bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    IniText::FileBytes file;
+    if (IniText::readFile(path, file) != 0)
         return 0;
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    ::lseek(fd, 0, SEEK_SET);
-    std::unique_ptr<char[]> buf(new char[size_t(size)]);
-    size_t done = 0;
-    while (done < size_t(size)) {
-        const ssize_t r = ::read(fd, buf.get() + done, size_t(size) - done);
-        if (r <= 0)
-            break;
-        done += size_t(r);
+    bytes = file.size;
+    return size_t(std::count(file.data.get(), file.data.get() + file.size, '\n'));
+}
+
+// ---- cold runs --------------------------------------------------------------------------------
+
+constexpr int ColdSectionCount = 120000;
+constexpr int ColdRuns = 7;
+
+// A composites file as the designer writes it: results, then the layers, 3 to 14 of them.
+std::string generateComposites()
+{
+    static const char *const materials[]
+        = {"Brick, common",      "Concrete, dense cast", "Plaster, lightweight",
+           "Mineral wool batts", "Timber, softwood",     "Render, cement sand",
+           "Blockwork, aerated", "Air gap, unventilated"};
+    std::mt19937 rng(4242);
+    std::string text;
+    text.reserve(size_t(48) << 20);
+    char buf[200];
+    for (int s = 0; s < ColdSectionCount; ++s) {
+        const unsigned r = rng();
+        const int count = 3 + int(r % 12);
+        std::snprintf(buf, sizeof buf,
+                      "[External wall type %06d]\r\nUo=0.%04u\r\nCw=%u.%u\r\ne=0.%02u\r\n"
+                      "Lo=%u.%u\r\nCount=%d\r\n",
+                      s, r % 10000, 20 + r % 200, r % 10, r % 100, 150 + r % 300, r % 10, count);
+        text += buf;
+        for (int i = 1; i <= count; ++i) {
+            const unsigned m = rng();
+            std::snprintf(buf, sizeof buf, "Line%d=%s, %u.%u\r\n", i, materials[m % 8], 5 + m % 300,
+                          m % 10);
+            text += buf;
+        }
+        text += "\r\n";
     }
-    ::close(fd);
-    bytes = done;
-    return size_t(std::count(buf.get(), buf.get() + done, '\n'));
+    return text;
+}
+
+// The peak resident memory of this process in KiB. (getrusage's figure would not do: after a
+// fork and exec it still holds the peak of the process that forked.)
+long peakKiB()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    }
+    std::fclose(status);
+    return kib;
+}
+
+// One cold run in this fresh process: prints the milliseconds of the work, the peak memory of the
+// process in KiB and a checksum that keeps the work from being optimised away.
+int coldChild(const std::string &what, const std::string &path)
+{
+    const auto start = std::chrono::steady_clock::now();
+    size_t check = 0;
+    if (what == "floor") {
+        size_t bytes = 0;
+        check = readAndCountLines(path, bytes);
+    } else if (what == "load") {
+        // The load and the first answer: the database is opened to be asked something.
+        TMemIniFile ini(path);
+        check = ini.ReadText("External wall type 060000", "Uo", "").size();
+        const double ms
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+        std::printf("%.3f %ld %zu\n", ms, peakKiB(), check);
+        std::fflush(stdout);
+        // Freeing a large structure is not part of the load; the program would go on using it.
+        std::_Exit(0);
+    } else {
+        return 2;
+    }
+    const double ms
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+    std::printf("%.3f %ld %zu\n", ms, peakKiB(), check);
+    return 0;
+}
+
+struct ColdRun
+{
+    double ms = 0;        // the work, measured inside the process
+    double processMs = 0; // the whole process, start to exit, measured from outside
+    long peakKiB = 0;
+};
+
+// Runs this program once more as `bench_ini --cold what file`.
+bool runCold(const char *self, const char *what, const std::string &path, ColdRun &run)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return false;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(self, self, "--cold", what, path.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char buf[256] = {};
+    size_t got = 0;
+    ssize_t r;
+    while (got < sizeof buf - 1 && (r = read(out[0], buf + got, sizeof buf - 1 - got)) > 0)
+        got += size_t(r);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.processMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+    size_t check = 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0
+           && std::sscanf(buf, "%lf %ld %zu", &run.ms, &run.peakKiB, &check) == 3;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+int coldBenchmark(const std::string &folder)
+{
+    const char *self = "/proc/self/exe";
+    const std::string path = folder + "/composition.dat";
+    {
+        const std::string text = generateComposites();
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::fclose(f);
+    }
+    size_t bytes = 0;
+    const size_t lines = readAndCountLines(path, bytes);
+    const double mb = double(bytes) / (1024.0 * 1024.0);
+
+    std::vector<double> floorMs, loadMs, floorProcess, loadProcess;
+    long floorPeak = 0, loadPeak = 0;
+    for (int i = 0; i < ColdRuns; ++i) {
+        ColdRun floorRun, loadRun;
+        if (!runCold(self, "floor", path, floorRun) || !runCold(self, "load", path, loadRun)) {
+            std::fprintf(stderr, "a cold run failed\n");
+            return 1;
+        }
+        floorMs.push_back(floorRun.ms);
+        loadMs.push_back(loadRun.ms);
+        floorProcess.push_back(floorRun.processMs);
+        loadProcess.push_back(loadRun.processMs);
+        floorPeak = std::max(floorPeak, floorRun.peakKiB);
+        loadPeak = std::max(loadPeak, loadRun.peakKiB);
+    }
+    const double fileKiB = double(bytes) / 1024.0;
+    std::printf("\ncold: a fresh process per run, wall-clock times, median of %d runs each\n",
+                ColdRuns);
+    std::printf("file: %.1f MB, %zu lines, %d sections of composites\n", mb, lines,
+                ColdSectionCount);
+    std::printf("floor, read file + count lines:       %8.1f ms  (whole process %6.1f ms)  "
+                "peak %6.1f MB = %.2f x file\n",
+                median(floorMs), median(floorProcess), double(floorPeak) / 1024.0,
+                double(floorPeak) / fileKiB);
+    std::printf("TMemIniFile load + first ReadText:    %8.1f ms  (whole process %6.1f ms)  "
+                "peak %6.1f MB = %.2f x file\n",
+                median(loadMs), median(loadProcess), double(loadPeak) / 1024.0,
+                double(loadPeak) / fileKiB);
+    std::printf("whole process ratio: %.2f x floor\n", median(loadProcess) / median(floorProcess));
+    std::printf("cold load: %.2f x floor, memory: %.2f x file\n", median(loadMs) / median(floorMs),
+                double(loadPeak) / fileKiB);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "--cold") == 0)
+        return coldChild(argv[2], argv[3]);
+    if (argc >= 2 && std::strcmp(argv[1], "--cold-only") == 0) {
+        QTemporaryDir temp;
+        return coldBenchmark(argc > 2 ? argv[2] : temp.path().toStdString());
+    }
+
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const std::string folder = argc > 1 ? argv[1] : temp.path().toStdString();
@@ -221,5 +404,11 @@ int main(int argc, char **argv)
                 qtLookupTime * ns, qtFound);
     std::printf("lookup ratio (QSettings / ours): %.2f\n", qtLookupTime / lookupTime);
     std::printf("load ratio (QSettings / ours): %.2f\n", qtLoadTime / loadTime);
-    return 0;
+    std::fflush(stdout);
+
+    // The warm objects go before the cold runs, so that they do not share the machine's memory.
+    settings.reset();
+    ini.reset();
+    std::remove(path.c_str());
+    return coldBenchmark(folder);
 }

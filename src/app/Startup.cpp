@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "TxAppPaths.h"
+#include "TxInstallDataConfirm.h"
 #include "TxMergeINI.h"
 #include "TxVerInfo.h"
 
@@ -35,7 +36,14 @@ TStartupSteps ProgramStartupSteps()
     TStartupSteps steps;
     steps.forceNumberFormats = ForceNumberFormats;
     // After the number formats and before the company record; it may show its notice dialog.
-    steps.mergeInstallData = [] { RunInstallDataMerge(ProgramFileName()); };
+    steps.mergeInstallData = [] {
+        RunInstallDataMerge(
+            ProgramFileName(), [] { return std::make_unique<TConfirmChangeDlg>(); },
+            [](const std::string &message) {
+                QMessageBox::information(nullptr, QStringLiteral("Strativo"),
+                                         QString::fromStdString(message));
+            });
+    };
     steps.readCompanyInfo = [] { InitCompanyInfo(); };
     steps.workOutFolders = [] { InitFolders(); };
     return steps;

@@ -4,8 +4,11 @@
 #include "TxSettingsStore.h"
 #include "TxVerInfo.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -52,8 +55,23 @@ std::string CommonFilesFolderOf()
 
 std::string DocumentsFolderOf()
 {
+    // Without a home of the user's own, Qt answers with a folder below the root of the file
+    // system ("/Documents"), which the start-up would then create there.
+    const char *home = std::getenv("HOME");
+    if (!home || !isFolder(home))
+        throw EDocumentsFolderError();
+    const QString homeFolder = QDir(QString::fromLocal8Bit(home)).canonicalPath();
+    if (homeFolder.isEmpty() || QDir(homeFolder).isRoot())
+        throw EDocumentsFolderError();
     const QString location = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (location.isEmpty())
+        throw EDocumentsFolderError();
+    // The folder need not exist yet; what exists of its path must lie inside the home.
+    QString existing = QDir::cleanPath(location);
+    while (!QFileInfo::exists(existing) && !QDir(existing).isRoot())
+        existing = QFileInfo(existing).path();
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical != homeFolder && !canonical.startsWith(homeFolder + '/'))
         throw EDocumentsFolderError();
     return location.toStdString();
 }

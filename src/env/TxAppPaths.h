@@ -34,7 +34,8 @@ std::string ProgramFilesFolderOf();
 std::string CommonFilesFolderOf();
 
 // The user's documents folder (XDG), without a trailing separator and without creating it.
-// Throws EDocumentsFolderError when the desktop gives none.
+// Throws EDocumentsFolderError when the desktop gives none, or one that is not inside a usable
+// home folder (HOME unset, empty, "/" or not a folder).
 std::string DocumentsFolderOf();
 
 // The maker's installation folder for a program folder: the part before the first "Quorvane"

@@ -3,6 +3,8 @@
 // Byte-level helpers shared by the INI file classes and the private-profile routines: trimming,
 // case folding, line splitting, whole-file reads and atomic replacement of a file.
 
+#include "LargeMemory.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,15 +99,32 @@ struct FileBytes
     std::string_view view() const { return {data.get(), size}; }
 };
 
+// `size` bytes of uninitialised memory. Large blocks are mapped in large pages where the system
+// allows: what a loaded file holds stays in memory and is looked into at random, so fewer, larger
+// pages make both loading (fewer page faults) and lookups faster.
+std::shared_ptr<char> allocateLarge(size_t size);
+
 // Reads a whole file. Returns 0 on success, otherwise the errno value (ENOENT for a missing
 // file, EISDIR for a folder).
 int readFile(const std::string &path, FileBytes &out);
 
-// Replaces the file with `bytes` atomically: a temporary file in the same folder is written,
-// synced and renamed over the target, so the target is always either the old or the new file.
-// A symbolic link is followed and its target replaced; the file's permissions are kept. Returns 0
-// on success, otherwise the errno value; on failure no temporary file is left.
+// Replaces the file with `bytes` atomically: the new content is written and synced in the same
+// folder and renamed over the target, so the target is always either the old or the new file. A
+// symbolic link is followed and its target replaced. An existing file keeps its permissions and,
+// where the caller may set them, its owner and group. A file the caller may not write is refused
+// (EACCES), also where the folder would allow replacing it. Returns 0 on success, otherwise the
+// errno value; on failure the target is untouched and no temporary file is left.
+//
+// The new content has no name while it is written (an unnamed temporary file), and a name of the
+// form ".<file>.strativo-tmp-XXXXXX" only for the moment between completing it and the rename. A
+// writer killed in that moment leaves such a file behind; the next write to the same folder
+// removes it. A name whose writer is still at work is never touched: the writer holds a lock on
+// it until it is renamed.
 int writeFileAtomic(const std::string &path, std::string_view bytes);
+
+// Removes the temporary files that killed writers left in the folder (see writeFileAtomic);
+// writeFileAtomic calls it. Returns how many it removed.
+int removeStaleTemporaryFiles(const std::string &folder);
 
 // The text of an errno value.
 std::string errorText(int err);

@@ -203,11 +203,12 @@ struct Document
     }
 
     // Removes each section's header and lines up to its last key or bare line; comments and blank
-    // lines after that stay, since they usually introduce the next section.
-    bool deleteSection(std::string_view section)
+    // lines after that stay, since they usually introduce the next section. Sections before
+    // line `from` stay.
+    bool deleteSection(std::string_view section, size_t from = 0)
     {
         bool changed = false;
-        size_t header = findSection(section);
+        size_t header = findSection(section, from);
         while (header < lines.size()) {
             const size_t last = lastContentLine(header, sectionEnd(header));
             lines.erase(lines.begin() + std::ptrdiff_t(header),
@@ -338,6 +339,26 @@ bool WriteStrings(const std::string &file, const std::string &section,
         bool changed = false;
         for (const auto &[key, value] : entries)
             changed = doc.setKey(trim(section), trim(key), value) || changed;
+        return changed;
+    });
+}
+
+bool ReplaceSection(const std::string &file, const std::string &section,
+                    const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    const std::string_view name = trim(section);
+    return change(file, [&](Document &doc) {
+        const size_t header = doc.findSection(name);
+        bool changed = false;
+        if (header < doc.lines.size()) {
+            const size_t last = doc.lastContentLine(header, doc.sectionEnd(header));
+            changed = last > header;
+            doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(header + 1),
+                            doc.lines.begin() + std::ptrdiff_t(last + 1));
+            changed = doc.deleteSection(name, header + 1) || changed;
+        }
+        for (const auto &[key, value] : entries)
+            changed = doc.setKey(name, trim(key), value) || changed;
         return changed;
     });
 }

@@ -45,6 +45,14 @@ bool WriteString(const std::string &file, const std::string &section, const std:
 bool WriteStrings(const std::string &file, const std::string &section,
                   const std::vector<std::pair<std::string, std::string>> &entries);
 
+// Replaces every section of that name by one holding just the entries, in one rewrite of the
+// file: the first section's header line stays where it is, its key and bare lines give way to
+// the entries (added as WriteStrings adds them), and later sections of that name go. Without such
+// a section the entries are added as WriteStrings adds them. False when the file cannot be read
+// (other than missing) or replaced, leaving it as it was.
+bool ReplaceSection(const std::string &file, const std::string &section,
+                    const std::vector<std::pair<std::string, std::string>> &entries);
+
 // Removes the key from every section of that name; false when the file cannot be rewritten.
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);
 

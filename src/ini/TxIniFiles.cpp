@@ -35,21 +35,25 @@ bool holdsLineBreakOrNul(std::string_view s)
 }
 
 // A section name, key or value that would not come back as written from the file text: it would
-// create lines or sections nobody wrote, or turn the line into a comment or a header.
+// break the line in two, or turn it into a comment or a section header. Anything a file can hold
+// passes, so that lines read from one file can always be written into another.
 void checkEntry(const std::string &fileName, const std::string &section, const std::string &key,
                 const std::string *value)
 {
-    if (holdsLineBreakOrNul(section) || section.find(']') != std::string::npos) {
+    if (holdsLineBreakOrNul(section)) {
         throw EIniFileException("Cannot write section \"" + printable(section) + "\" to " + fileName
-                                + ": a section name may not contain \"]\", a line break or a NUL "
+                                + ": a section name may not contain a line break or a NUL "
                                   "character");
     }
     const std::string_view k = trim(key);
+    const std::string_view v = value ? trim(*value) : std::string_view();
     if (holdsLineBreakOrNul(key) || key.find('=') != std::string::npos
-        || (!k.empty() && (k.front() == ';' || k.front() == '['))) {
+        || (!k.empty() && k.front() == ';')
+        || (!k.empty() && k.front() == '[' && !v.empty() && v.back() == ']')) {
         throw EIniFileException("Cannot write key \"" + printable(key) + "\" to " + fileName
                                 + ": a key may not contain \"=\", a line break or a NUL "
-                                  "character, nor start with \";\" or \"[\"");
+                                  "character, nor start with \";\", nor start with \"[\" when "
+                                  "its value ends with \"]\"");
     }
     if (value && holdsLineBreakOrNul(*value)) {
         throw EIniFileException("Cannot write the value of key \"" + printable(key) + "\" to "
@@ -521,17 +525,83 @@ void TCustomIniFile::WriteTimeOnly(const std::string &section, const std::string
 
 TObject::~TObject() = default;
 
+TStringList::Item &TStringList::Item::operator=(Item &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_object = std::exchange(other.m_object, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_flags = std::exchange(other.m_flags, 0);
+    }
+    return *this;
+}
+
+void TStringList::Item::release()
+{
+    if (m_flags & OwnsData)
+        delete[] m_data;
+    if (m_flags & OwnsObject)
+        delete m_object;
+    m_data = nullptr;
+    m_object = nullptr;
+    m_flags = 0;
+}
+
+TStringList::Item TStringList::Item::ofSize(size_t size)
+{
+    if (size > UINT32_MAX)
+        throw std::length_error("TStringList: a string of 4 GB or more");
+    Item item;
+    if (size) {
+        item.m_data = new char[size];
+        item.m_flags = OwnsData;
+    }
+    item.m_size = uint32_t(size);
+    return item;
+}
+
 TStringList::Item TStringList::Item::copyOf(std::string_view s, std::unique_ptr<TObject> object)
 {
-    Item item;
-    if (!s.empty()) {
-        item.owned.reset(new char[s.size()]);
-        std::memcpy(item.owned.get(), s.data(), s.size());
-    }
-    item.data = item.owned.get();
-    item.size = s.size();
-    item.object = std::move(object);
+    Item item = ofSize(s.size());
+    if (!s.empty())
+        std::memcpy(item.data(), s.data(), s.size());
+    item.setObject(std::move(object));
     return item;
+}
+
+TStringList::Item TStringList::Item::viewOf(std::string_view s)
+{
+    if (s.size() > UINT32_MAX)
+        throw std::length_error("TStringList: a string of 4 GB or more");
+    Item item;
+    item.m_data = s.data();
+    item.m_size = uint32_t(s.size());
+    return item;
+}
+
+void TStringList::Item::setObject(std::unique_ptr<TObject> object)
+{
+    if (m_flags & OwnsObject)
+        delete m_object;
+    m_object = object.release();
+    m_flags = m_object ? (m_flags | OwnsObject) : (m_flags & ~uint32_t(OwnsObject));
+}
+
+void TStringList::Item::setBorrowedObject(TObject *object)
+{
+    setObject(nullptr);
+    m_object = object;
+}
+
+std::unique_ptr<TObject> TStringList::Item::takeObject()
+{
+    if (!(m_flags & OwnsObject)) {
+        // A borrowed object stays with its owner; the new item borrows it too.
+        return nullptr;
+    }
+    m_flags &= ~uint32_t(OwnsObject);
+    return std::unique_ptr<TObject>(std::exchange(m_object, nullptr));
 }
 
 void TStringList::checkIndex(int index) const
@@ -549,7 +619,7 @@ std::string_view TStringList::Strings(int index) const
 TObject *TStringList::Objects(int index) const
 {
     checkIndex(index);
-    return m_items[size_t(index)].object.get();
+    return m_items[size_t(index)].object();
 }
 
 std::string TStringList::Names(int index) const
@@ -589,7 +659,13 @@ void TStringList::Put(int index, std::string_view s)
 {
     checkIndex(index);
     Item &item = m_items[size_t(index)];
-    Item copy = Item::copyOf(s, std::move(item.object));
+    TObject *const object = item.object();
+    std::unique_ptr<TObject> owned = item.takeObject();
+    Item copy = Item::copyOf(s);
+    if (owned)
+        copy.setObject(std::move(owned));
+    else
+        copy.setBorrowedObject(object);
     item = std::move(copy);
     Changed();
 }
@@ -732,6 +808,7 @@ struct TStringHash::Packed
 
     const char *base;
     size_t count;
+    bool keys = true; // a block without keys ends after the slots
     // Where the bucket's run starts (not in a small table).
     uint32_t runStart(size_t bucket) const
     {
@@ -800,7 +877,8 @@ int32_t TStringHash::find(std::string_view key, Match &&match, const void **refO
     }
     if (m_packedCount == 0)
         return -1;
-    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
+    const Packed packed{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount),
+                        m_packedKeys};
     const Packed::Slot *slots = packed.slots();
     const bool small = Packed::small(packed.count);
     uint32_t i = small ? 0 : packed.runStart(bucket);
@@ -839,6 +917,8 @@ int32_t TStringHash::find(std::string_view key, Match &&match, const void **refO
 
 int32_t TStringHash::ValueOf(std::string_view key) const
 {
+    if (!m_packedKeys)
+        throw std::logic_error("TStringHash: ValueOf on a table without keys");
     return find(
         key, [&](int32_t, const void *, auto storedKey) { return storedKey() == key; }, nullptr);
 }
@@ -857,6 +937,58 @@ void TStringHash::Clear()
     m_linked.reset();
     m_packed.reset();
     m_packedCount = 0;
+    m_packedKeys = true;
+}
+
+void TStringHash::HashesOf(std::string_view key, uint32_t &hash, uint32_t &check)
+{
+    hashBoth(key, hash, check);
+}
+
+void TStringHash::AssignHashed(const Hashed *items, size_t count, size_t stride)
+{
+    Clear();
+    const auto itemAt = [items, stride](size_t i) -> const Hashed & {
+        return *reinterpret_cast<const Hashed *>(reinterpret_cast<const char *>(items)
+                                                 + i * stride);
+    };
+    if (count == 0)
+        return;
+    if (count > size_t(INT32_MAX))
+        throw std::length_error("TStringHash: too many keys");
+    // Counting sort by bucket straight into the block; within a bucket the later item goes
+    // first, as head insertion would have put it.
+    uint32_t runs[BucketCount + 1] = {};
+    for (size_t i = 0; i < count; ++i)
+        ++runs[itemAt(i).hash % BucketCount + 1];
+    for (size_t b = 0; b < BucketCount; ++b)
+        runs[b + 1] += runs[b];
+    const size_t bytes = Packed::runsBytes(count) + count * sizeof(Packed::Slot);
+    // Every byte is written below: no need to clear the block first.
+    std::unique_ptr<uint64_t[], IniText::LargeDeleter> block(
+        static_cast<uint64_t *>(IniText::acquireLarge(bytes)));
+    char *base = reinterpret_cast<char *>(block.get());
+    for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
+        if (Packed::narrow(count)) {
+            const auto v = uint16_t(runs[b]);
+            std::memcpy(base + b * 2, &v, 2);
+        } else {
+            std::memcpy(base + b * 4, &runs[b], 4);
+        }
+    }
+    if (!Packed::small(count))
+        std::memset(base + (BucketCount + 1) * (Packed::narrow(count) ? 2 : 4), 0,
+                    Packed::runsBytes(count) - (BucketCount + 1) * (Packed::narrow(count) ? 2 : 4));
+    auto *slots = reinterpret_cast<Packed::Slot *>(base + Packed::runsBytes(count));
+    uint32_t fill[BucketCount];
+    std::copy(runs + 1, runs + BucketCount + 1, fill);
+    for (size_t i = 0; i < count; ++i) {
+        const Hashed &item = itemAt(i);
+        slots[--fill[item.hash % BucketCount]] = Packed::Slot{item.check, item.value, item.ref};
+    }
+    m_packed = std::move(block);
+    m_packedCount = int32_t(count);
+    m_packedKeys = false;
 }
 
 void TStringHash::Reserve(int count, size_t keyBytes)
@@ -884,7 +1016,9 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         bytes += Packed::recordBytes(p.key.size());
     if (bytes > UINT32_MAX)
         throw std::length_error("TStringHash: keys too large");
-    auto block = std::make_unique<uint64_t[]>((bytes + 7) / 8);
+    std::unique_ptr<uint64_t[], IniText::LargeDeleter> block(
+        static_cast<uint64_t *>(IniText::acquireLarge(bytes)));
+    std::memset(block.get(), 0, bytes);
     char *base = reinterpret_cast<char *>(block.get());
     for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
         if (Packed::narrow(count)) {
@@ -916,6 +1050,8 @@ void TStringHash::Compact()
 {
     if (!m_linked)
         return;
+    if (!m_packedKeys)
+        throw std::logic_error("TStringHash: Compact on a table without keys");
     const Linked &l = *m_linked;
     const Packed old{reinterpret_cast<const char *>(m_packed.get()), size_t(m_packedCount)};
     // Per bucket: the linked items from the head, then the bucket's old run.
@@ -1037,86 +1173,68 @@ void THashedStringList::addToHash(TStringHash &hash, std::string_view key, int i
 
 namespace {
 
-// The keys of a rebuild, upper-cased unless the list is case-sensitive, in one buffer.
-struct HashKeys
-{
-    std::string bytes;
-    std::vector<std::pair<size_t, size_t>> spans; // offset, length
-    std::vector<int32_t> indexes;
-    std::vector<const void *> refs;
-    std::vector<TStringHash::Entry> items;
+// The items of a rebuild, reused by every rebuild of this thread; what a large list made it grow
+// to is given back after use.
+using HashedItems = std::vector<TStringHash::Hashed, IniText::LargeAllocator<TStringHash::Hashed>>;
 
-    void clear()
-    {
-        bytes.clear();
-        spans.clear();
-        indexes.clear();
-        refs.clear();
-        items.clear();
-    }
-    void add(std::string_view key, bool caseSensitive, int index, const void *ref)
-    {
-        const size_t at = bytes.size();
-        if (caseSensitive)
-            bytes.append(key);
-        else
-            IniText::appendUpper(bytes, key);
-        spans.emplace_back(at, key.size());
-        indexes.push_back(index);
-        refs.push_back(ref);
-    }
-    const std::vector<TStringHash::Entry> &assembled()
-    {
-        items.reserve(spans.size());
-        for (size_t i = 0; i < spans.size(); ++i)
-            items.push_back(
-                TStringHash::Entry{std::string_view(bytes).substr(spans[i].first, spans[i].second),
-                                   indexes[i], refs[i]});
-        return items;
-    }
-    // Gives back what a large list made the buffers grow to.
-    void release()
-    {
-        if (spans.capacity() > 65536)
-            *this = HashKeys();
-    }
-};
-
-HashKeys &hashKeys()
+HashedItems &hashScratch()
 {
-    thread_local HashKeys keys;
-    keys.clear();
-    return keys;
+    thread_local HashedItems items;
+    items.clear();
+    return items;
+}
+
+void releaseHashScratch(HashedItems &items)
+{
+    if (items.capacity() > 65536)
+        HashedItems().swap(items);
 }
 
 } // namespace
 
+// The hashes of a key as the list looks it up: upper-cased unless the list is case-sensitive.
+TStringHash::Hashed THashedStringList::hashedKey(std::string_view key, int index,
+                                                 const void *ref) const
+{
+    TStringHash::Hashed item{0, 0, index, ref};
+    withHashKey(key, [&item](std::string_view k) {
+        TStringHash::HashesOf(k, item.hash, item.check);
+        return 0;
+    });
+    return item;
+}
+
 void THashedStringList::rebuildValueHash() const
 {
-    if (!m_valueHash)
-        m_valueHash.emplace();
-    HashKeys &keys = hashKeys();
+    auto &items = hashScratch();
+    items.reserve(size_t(Count()));
     // The ref of a string is its object: whoever finds a string by its text usually wants it.
     for (int i = 0; i < Count(); ++i)
-        keys.add(Strings(i), CaseSensitive(), i, Objects(i));
-    m_valueHash->Assign(keys.assembled());
-    keys.release();
+        items.push_back(hashedKey(Strings(i), i, Objects(i)));
+    m_valueHash.AssignHashed(items.data(), items.size());
+    releaseHashScratch(items);
+    m_valueHashValid = true;
+}
+
+void THashedStringList::adoptValueHash(const TStringHash::Hashed *items, size_t count,
+                                       size_t stride)
+{
+    m_valueHash.AssignHashed(items, count, stride);
     m_valueHashValid = true;
 }
 
 void THashedStringList::rebuildNameHash() const
 {
-    if (!m_nameHash)
-        m_nameHash.emplace();
-    HashKeys &keys = hashKeys();
+    auto &items = hashScratch();
+    items.reserve(size_t(Count()));
     for (int i = 0; i < Count(); ++i) {
         const std::string_view s = Strings(i);
         const size_t eq = s.find('=');
         if (eq != std::string_view::npos)
-            keys.add(s.substr(0, eq), CaseSensitive(), i, s.data());
+            items.push_back(hashedKey(s.substr(0, eq), i, s.data()));
     }
-    m_nameHash->Assign(keys.assembled());
-    keys.release();
+    m_nameHash.AssignHashed(items.data(), items.size());
+    releaseHashScratch(items);
     m_nameHashValid = true;
 }
 
@@ -1143,7 +1261,7 @@ int THashedStringList::findValue(std::string_view s, const void **object) const
         rebuildValueHash();
     const Candidate candidate{this, s};
     return withHashKey(s, [&](std::string_view key) {
-        return m_valueHash->ValueWhere(
+        return m_valueHash.ValueWhere(
             key,
             [](const void *c, int32_t index, const void *ref) {
                 const auto &cand = *static_cast<const Candidate *>(c);
@@ -1179,7 +1297,7 @@ int THashedStringList::IndexOfName(std::string_view name) const
     prefetchItems();
     const Candidate candidate{this, name};
     return withHashKey(name, [&](std::string_view key) {
-        return m_nameHash->ValueWhere(
+        return m_nameHash.ValueWhere(
             key,
             [](const void *c, int32_t, const void *ref) {
                 // The ref is the line's text, which holds an "=": compare the name before it there,
@@ -1220,25 +1338,207 @@ void THashedStringList::Appended()
     const int index = Count() - 1;
     const std::string_view s = Strings(index);
     if (m_valueHashValid)
-        addToHash(*m_valueHash, s, index, Objects(index));
+        addToHash(m_valueHash, s, index, Objects(index));
     if (m_nameHashValid) {
         const size_t eq = s.find('=');
         if (eq != std::string_view::npos)
-            addToHash(*m_nameHash, s.substr(0, eq), index, s.data());
+            addToHash(m_nameHash, s.substr(0, eq), index, s.data());
     }
 }
 
 // ================================================================================================
 // TMemIniFile
 
-// Parses lines into sections. Lines of a section are collected first and handed to the section's
-// list in one piece, so that each list is allocated once at its final size.
+namespace {
+
+// A trimmed line that is no blank line, comment or header, as a section stores it: the line
+// itself, or `name` "=" `value` when blanks stand around its first "=" (they go).
+struct StoredLine
+{
+    std::string_view line;
+    std::string_view name, value; // set when `joined`
+    bool joined = false;
+
+    // A line stored already.
+    static StoredLine asStored(std::string_view stored)
+    {
+        StoredLine l;
+        l.line = stored;
+        return l;
+    }
+    StoredLine() = default;
+    explicit StoredLine(std::string_view t) : line(t)
+    {
+        const size_t eq = t.find('=');
+        if (eq == std::string_view::npos)
+            return;
+        name = IniText::trimRight(t.substr(0, eq));
+        value = IniText::trimLeft(t.substr(eq + 1));
+        joined = name.size() != eq || value.size() != t.size() - eq - 1;
+    }
+    size_t size() const { return joined ? name.size() + 1 + value.size() : line.size(); }
+    void appendTo(std::string &out) const
+    {
+        if (joined)
+            out.append(name).append(1, '=').append(value);
+        else
+            out.append(line);
+    }
+};
+
+bool isHeader(std::string_view t)
+{
+    return !t.empty() && t.front() == '[' && t.back() == ']';
+}
+
+// Calls f(StoredLine) for each stored line of a section's text.
+template<class F>
+void forEachStoredLine(std::string_view text, F &&f)
+{
+    IniText::forEachLine(text, [&f](std::string_view raw, std::string_view) {
+        const std::string_view t = trim(raw);
+        if (!t.empty() && t.front() != ';')
+            f(StoredLine(t));
+    });
+}
+
+struct HeaderLine
+{
+    const char *start;          // the line's first byte
+    std::string_view name;      // trimmed
+    const char *body;           // the next line's first byte
+    TStringHash::Hashed hashed; // of the name, as the section list looks it up
+};
+
+bool isLineBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+// The section header lines of a text, in order. A header's first non-blank byte is "[", so the
+// search goes from "[" to "[" instead of through every line.
+using HeaderLines = std::vector<HeaderLine, IniText::LargeAllocator<HeaderLine>>;
+
+// `hashName(name, index)` gives the hashes of a section name: worked out here, while the name's
+// bytes are at hand, instead of in another pass over a text too large for the caches.
+template<class HashName>
+HeaderLines findHeaders(std::string_view text, HashName &&hashName)
+{
+    HeaderLines headers;
+    // Room for a header every 32 bytes, more than real files have: the memory is only taken as it
+    // is filled, and growing a large list would copy it.
+    headers.reserve(text.size() / 32 + 16);
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin;
+    while (p < end) {
+        const auto *bracket = static_cast<const char *>(std::memchr(p, '[', size_t(end - p)));
+        if (!bracket)
+            break;
+        const char *start = bracket;
+        while (start > begin && IniText::isBlank(start[-1]) && !isLineBreak(start[-1]))
+            --start;
+        const char *stop = IniText::findLineBreak(bracket, end);
+        if (start == begin || isLineBreak(start[-1])) {
+            const std::string_view t
+                = IniText::trimRight(std::string_view(bracket, size_t(stop - bracket)));
+            if (t.size() >= 2 && t.back() == ']') {
+                const char *body = stop;
+                if (body < end && *body == '\r')
+                    ++body;
+                if (body < end && *body == '\n' && (body == stop || body[-1] == '\r'))
+                    ++body;
+                const std::string_view name = trim(t.substr(1, t.size() - 2));
+                headers.push_back(
+                    HeaderLine{start, name, body, hashName(name, int(headers.size()))});
+            }
+        }
+        // The rest of the line cannot start a header.
+        p = stop;
+    }
+    return headers;
+}
+
+} // namespace
+
+// The lines of one section. A section read from a file keeps the text of its lines and parses
+// it into the list when it is first used: most sections of a large database are not looked at in
+// one run, and a load that only finds the section headers costs little more than reading the
+// file. The text lives in the file's bytes the TMemIniFile keeps.
+class TMemIniFile::Section : public THashedStringList
+{
+public:
+    // The section's text, to be parsed when first used.
+    void setText(std::string_view text)
+    {
+        m_text = text.data();
+        m_size = text.size();
+    }
+
+    // Parses the pending text into the list; once parsed, nothing.
+    void parse()
+    {
+        if (!m_text)
+            return;
+        const std::string_view text(m_text, m_size);
+        m_text = nullptr;
+        // Collected first, so that the list is allocated once at its final size.
+        thread_local std::vector<Item> scratch;
+        scratch.clear();
+        forEachStoredLine(text, [](const StoredLine &l) { scratch.push_back(itemOf(l, true)); });
+        m_items.reserve(scratch.size());
+        for (Item &item : scratch)
+            m_items.push_back(std::move(item));
+        scratch.clear();
+        if (scratch.capacity() > 4096)
+            std::vector<Item>().swap(scratch);
+        Changed();
+    }
+
+    // Calls f(StoredLine) for each line, without parsing pending text into the list.
+    template<class F>
+    void forEachLine(F &&f) const
+    {
+        if (m_text) {
+            forEachStoredLine(std::string_view(m_text, m_size), f);
+            return;
+        }
+        for (int i = 0; i < Count(); ++i)
+            f(StoredLine::asStored(Strings(i)));
+    }
+
+    // The stored line as an item: pointing into the text it came from when `external`.
+    static Item itemOf(const StoredLine &l, bool external)
+    {
+        if (!l.joined)
+            return external ? Item::viewOf(l.line) : Item::copyOf(l.line);
+        Item item = Item::ofSize(l.size());
+        char *out = item.data();
+        std::memcpy(out, l.name.data(), l.name.size());
+        out[l.name.size()] = '=';
+        std::memcpy(out + l.name.size() + 1, l.value.data(), l.value.size());
+        return item;
+    }
+
+    void appendLines(std::vector<Item> &items)
+    {
+        m_items.reserve(m_items.size() + items.size());
+        for (Item &item : items)
+            m_items.push_back(std::move(item));
+        items.clear();
+        Changed();
+    }
+
+private:
+    const char *m_text = nullptr; // pending text, null once parsed
+    size_t m_size = 0;
+};
+
+// Parses lines handed one by one into sections, each copied (LoadLines).
 class TMemIniFile::Loader
 {
 public:
-    // `external`: the lines' bytes live in the file's text kept by the object, so the lists can
-    // point into them.
-    Loader(TMemIniFile &ini, bool external) : m_ini(ini), m_external(external) {}
+    explicit Loader(TMemIniFile &ini) : m_ini(ini) {}
     ~Loader() { finish(); }
 
     void line(std::string_view raw)
@@ -1246,60 +1546,23 @@ public:
         const std::string_view t = trim(raw);
         if (t.empty() || t.front() == ';')
             return;
-        if (t.front() == '[' && t.back() == ']') {
+        if (isHeader(t)) {
             finish();
-            auto lines = std::make_unique<THashedStringList>();
-            m_current = lines.get();
-            TStringList::Item item = make(trim(t.substr(1, t.size() - 2)));
-            item.object = std::move(lines);
-            m_ini.m_sections.m_items.push_back(std::move(item));
-            static_cast<TStringList &>(m_ini.m_sections).Changed();
+            m_current = &m_ini.NewSection(std::string(trim(t.substr(1, t.size() - 2))));
             return;
         }
-        if (!m_current)
-            return;
-        const size_t eq = t.find('=');
-        if (eq == std::string_view::npos) {
-            m_pending.push_back(make(t));
-            return;
-        }
-        const std::string_view name = IniText::trimRight(t.substr(0, eq));
-        const std::string_view value = IniText::trimLeft(t.substr(eq + 1));
-        if (name.size() == eq && value.size() == t.size() - eq - 1) {
-            m_pending.push_back(make(t));
-            return;
-        }
-        // Blanks around the "=" go: the stored line is a new text.
-        TStringList::Item item;
-        item.size = name.size() + 1 + value.size();
-        item.owned.reset(new char[item.size]);
-        item.data = item.owned.get();
-        std::memcpy(item.owned.get(), name.data(), name.size());
-        item.owned[name.size()] = '=';
-        std::memcpy(item.owned.get() + name.size() + 1, value.data(), value.size());
-        m_pending.push_back(std::move(item));
+        if (m_current)
+            m_pending.push_back(Section::itemOf(StoredLine(t), false));
     }
 
     void finish()
     {
-        if (!m_current || m_pending.empty())
-            return;
-        auto &items = m_current->m_items;
-        items.reserve(items.size() + m_pending.size());
-        for (TStringList::Item &item : m_pending)
-            items.push_back(std::move(item));
-        m_pending.clear();
-        static_cast<TStringList *>(m_current)->Changed();
+        if (m_current)
+            static_cast<Section *>(m_current)->appendLines(m_pending);
     }
 
 private:
-    TStringList::Item make(std::string_view s) const
-    {
-        return m_external ? TStringList::Item::viewOf(s) : TStringList::Item::copyOf(s);
-    }
-
     TMemIniFile &m_ini;
-    const bool m_external;
     THashedStringList *m_current = nullptr;
     std::vector<TStringList::Item> m_pending;
 };
@@ -1329,16 +1592,44 @@ void TMemIniFile::Reload()
     std::string_view text = IniText::textPart(bytes.view());
     text.remove_prefix(IniText::byteOrderMarkLength(text));
     m_text = std::move(bytes.data);
-    Loader loader(*this, true);
-    IniText::forEachLine(text,
-                         [&loader](std::string_view line, std::string_view) { loader.line(line); });
+    // Only the headers are looked at here; each section keeps the text up to the next header.
+    HeaderLines headers = findHeaders(text, [this](std::string_view name, int index) {
+        return m_sections.hashedKey(name, index, nullptr);
+    });
+    // One block for all sections: a large file has many, and one allocation (in large pages
+    // where the system has them) costs far less than one per section.
+    const size_t count = headers.size();
+    Section *loaded = nullptr;
+    if (count) {
+        std::shared_ptr<char> block = IniText::allocateLarge(count * sizeof(Section));
+        loaded = reinterpret_cast<Section *>(block.get());
+        for (size_t i = 0; i < count; ++i)
+            new (loaded + i) Section();
+        m_loadedSections = std::shared_ptr<Section>(loaded, [block, count](Section *sections) {
+            for (size_t i = 0; i < count; ++i)
+                sections[i].~Section();
+        });
+    }
+    auto &items = m_sections.m_items;
+    items.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char *bodyEnd = i + 1 < count ? headers[i + 1].start : text.data() + text.size();
+        loaded[i].setText(std::string_view(headers[i].body, size_t(bodyEnd - headers[i].body)));
+        TStringList::Item item = TStringList::Item::viewOf(headers[i].name);
+        item.setBorrowedObject(loaded + i);
+        items.push_back(std::move(item));
+        headers[i].hashed.ref = loaded + i;
+    }
+    static_cast<TStringList &>(m_sections).Changed();
+    if (count)
+        m_sections.adoptValueHash(&headers[0].hashed, count, sizeof(HeaderLine));
 }
 
 void TMemIniFile::LoadLines(const std::vector<std::string> &lines)
 {
     // Each string is one line, whatever bytes it holds.
     ClearAll();
-    Loader loader(*this, false);
+    Loader loader(*this);
     for (const std::string &line : lines)
         loader.line(line);
 }
@@ -1347,9 +1638,12 @@ void TMemIniFile::SaveLines(std::vector<std::string> &lines) const
 {
     for (int s = 0; s < m_sections.Count(); ++s) {
         lines.push_back("[" + std::string(m_sections.Strings(s)) + "]");
-        const auto *section = static_cast<const THashedStringList *>(m_sections.Objects(s));
-        for (int i = 0; i < section->Count(); ++i)
-            lines.emplace_back(section->Strings(i));
+        sectionAt(s).forEachLine([&lines](const StoredLine &line) {
+            std::string text;
+            text.reserve(line.size());
+            line.appendTo(text);
+            lines.push_back(std::move(text));
+        });
         lines.emplace_back();
     }
 }
@@ -1357,12 +1651,13 @@ void TMemIniFile::SaveLines(std::vector<std::string> &lines) const
 void TMemIniFile::ClearAll()
 {
     m_sections.Clear();
+    m_loadedSections.reset();
     m_text.reset();
 }
 
 THashedStringList &TMemIniFile::NewSection(const std::string &name)
 {
-    auto lines = std::make_unique<THashedStringList>();
+    auto lines = std::make_unique<Section>();
     THashedStringList &result = *lines;
     m_sections.AddObject(name, std::move(lines));
     return result;
@@ -1370,7 +1665,15 @@ THashedStringList &TMemIniFile::NewSection(const std::string &name)
 
 THashedStringList *TMemIniFile::findSection(const std::string &section) const
 {
-    return static_cast<THashedStringList *>(m_sections.ObjectOf(section));
+    auto *lines = static_cast<Section *>(m_sections.ObjectOf(section));
+    if (lines)
+        lines->parse();
+    return lines;
+}
+
+const TMemIniFile::Section &TMemIniFile::sectionAt(int index) const
+{
+    return *static_cast<const Section *>(m_sections.Objects(index));
 }
 
 std::string TMemIniFile::ReadText(const std::string &section, const std::string &key,
@@ -1453,25 +1756,49 @@ void TMemIniFile::RemoveKey(const std::string &section, const std::string &key)
         lines->Delete(index);
 }
 
+namespace {
+
+// Bytes appended to a buffer of a size known in advance (from acquireLarge: a large file's text
+// would otherwise be built in small pages, one page fault each).
+class TextBuffer
+{
+public:
+    explicit TextBuffer(size_t size) : m_data(static_cast<char *>(IniText::acquireLarge(size))) {}
+    TextBuffer &append(std::string_view s)
+    {
+        std::memcpy(m_data.get() + m_size, s.data(), s.size());
+        m_size += s.size();
+        return *this;
+    }
+    std::string_view view() const { return {m_data.get(), m_size}; }
+
+private:
+    std::unique_ptr<char, IniText::LargeDeleter> m_data;
+    size_t m_size = 0;
+};
+
+} // namespace
+
 void TMemIniFile::Flush()
 {
     size_t size = 0;
     for (int s = 0; s < m_sections.Count(); ++s) {
         size += m_sections.Strings(s).size() + 6;
-        const auto *lines = static_cast<const THashedStringList *>(m_sections.Objects(s));
-        for (int i = 0; i < lines->Count(); ++i)
-            size += lines->Strings(i).size() + 2;
+        sectionAt(s).forEachLine([&size](const StoredLine &line) { size += line.size() + 2; });
     }
-    std::string text;
-    text.reserve(size);
+    TextBuffer text(size);
     for (int s = 0; s < m_sections.Count(); ++s) {
-        text.append(1, '[').append(m_sections.Strings(s)).append("]\r\n");
-        const auto *lines = static_cast<const THashedStringList *>(m_sections.Objects(s));
-        for (int i = 0; i < lines->Count(); ++i)
-            text.append(lines->Strings(i)).append("\r\n");
+        text.append("[").append(m_sections.Strings(s)).append("]\r\n");
+        sectionAt(s).forEachLine([&text](const StoredLine &line) {
+            if (line.joined)
+                text.append(line.name).append("=").append(line.value);
+            else
+                text.append(line.line);
+            text.append("\r\n");
+        });
         text.append("\r\n");
     }
-    const int err = IniText::writeFileAtomic(FileName(), text);
+    const int err = IniText::writeFileAtomic(FileName(), text.view());
     if (err != 0)
         throw EFileError("Cannot create file \"" + FileName() + "\". " + IniText::errorText(err));
 }
@@ -1557,19 +1884,41 @@ void TIniFile::Flush()
     PrivateProfile::Flush(FileName());
 }
 
-void TwIniFile::WriteLines(const std::string &section, const std::vector<std::string> &lines)
+namespace {
+
+// The name=value lines as entries for the profile routines, checked before anything is written.
+// Lines without "=" or with a blank name are left out: the routines could not find them again.
+std::vector<std::pair<std::string, std::string>> entriesOf(const std::string &fileName,
+                                                           const std::string &section,
+                                                           const std::vector<std::string> &lines)
 {
     std::vector<std::pair<std::string, std::string>> entries;
     std::string name, value;
     for (const std::string &line : lines) {
-        if (!SplitNameValue(line, name, value))
+        if (!SplitNameValue(line, name, value) || name.empty())
             continue;
-        checkProfileEntry(FileName(), section, name, value);
+        checkProfileEntry(fileName, section, name, value);
         entries.emplace_back(name, value);
     }
+    return entries;
+}
+
+} // namespace
+
+void TwIniFile::WriteLines(const std::string &section, const std::vector<std::string> &lines)
+{
+    const auto entries = entriesOf(FileName(), section, lines);
     if (entries.empty())
         return;
     if (!PrivateProfile::WriteStrings(FileName(), section, entries))
+        throwUnableToWrite(FileName());
+}
+
+void TwIniFile::ReplaceLines(const std::string &section, const std::vector<std::string> &lines)
+{
+    checkProfileEntry(FileName(), section, "k", "");
+    const auto entries = entriesOf(FileName(), section, lines);
+    if (!PrivateProfile::ReplaceSection(FileName(), section, entries))
         throwUnableToWrite(FileName());
 }
 

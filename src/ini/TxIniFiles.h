@@ -23,9 +23,10 @@
 // Date-time values (TDateTime) are days since 1899-12-30 with the time as the fraction of the day;
 // what is written reads back to the same value to the second.
 
+#include "LargeMemory.h"
+
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -190,22 +191,39 @@ private:
     friend class TMemIniFile;
     // A string either owns its bytes or, when a loader adds it, points into a text the loader
     // keeps alive for as long as the string is in the list, which saves a copy of every line.
-    struct Item
+    // Likewise its object is either owned or kept alive by the loader (see TMemIniFile).
+    class Item
     {
-        const char *data = nullptr;
-        size_t size = 0;
-        std::unique_ptr<char[]> owned;
-        std::unique_ptr<TObject> object;
+    public:
+        Item() = default;
+        Item(Item &&other) noexcept { *this = std::move(other); }
+        Item &operator=(Item &&other) noexcept;
+        ~Item() { release(); }
 
+        // Raises std::length_error for a string of 4 GB or more.
         static Item copyOf(std::string_view s, std::unique_ptr<TObject> object = nullptr);
-        static Item viewOf(std::string_view s)
-        {
-            return Item{s.data(), s.size(), nullptr, nullptr};
-        }
-        std::string_view text() const { return {data, size}; }
+        static Item viewOf(std::string_view s);
+        // A string of `size` bytes the caller fills in through data().
+        static Item ofSize(size_t size);
+
+        std::string_view text() const { return {m_data, m_size}; }
+        char *data() { return const_cast<char *>(m_data); }
+        TObject *object() const { return m_object; }
+        void setObject(std::unique_ptr<TObject> object);
+        // An object the item does not own.
+        void setBorrowedObject(TObject *object);
+        std::unique_ptr<TObject> takeObject();
+
+    private:
+        enum : uint32_t { OwnsData = 1, OwnsObject = 2 };
+        void release();
+        const char *m_data = nullptr;
+        TObject *m_object = nullptr;
+        uint32_t m_size = 0;
+        uint32_t m_flags = 0;
     };
     void checkIndex(int index) const;
-    std::vector<Item> m_items;
+    std::vector<Item, IniText::LargeAllocator<Item>> m_items;
     bool m_caseSensitive = false;
 };
 
@@ -249,6 +267,21 @@ public:
     // The same as Clear(), Add() of each item in order and Compact(), in one pass.
     void Assign(const std::vector<Entry> &items);
     void Assign(const std::vector<std::pair<std::string_view, int32_t>> &items);
+    // An item by the hashes of its key (HashesOf) instead of the key.
+    struct Hashed
+    {
+        uint32_t hash;
+        uint32_t check;
+        int32_t value;
+        const void *ref;
+    };
+    // The same as Assign for an owner that confirms every hit itself through ValueWhere: the
+    // table keeps no copy of the keys, which saves their memory and the time to copy them. Such a
+    // table answers ValueWhere (also after Add); ValueOf and Compact raise std::logic_error on it.
+    // The items are `stride` bytes apart (by default packed one after another).
+    void AssignHashed(const Hashed *items, size_t count, size_t stride = sizeof(Hashed));
+    // The bucket hash (HashOf) and the check hash of a key.
+    static void HashesOf(std::string_view key, uint32_t &hash, uint32_t &check);
     // Rotate the 32-bit value left by 2 bits and xor in each byte; the bucket is hash mod 256.
     static uint32_t HashOf(std::string_view key);
 
@@ -261,8 +294,9 @@ private:
     int32_t find(std::string_view key, Match &&match, const void **refOut) const;
 
     std::unique_ptr<Linked> m_linked;
-    std::unique_ptr<uint64_t[]> m_packed;
+    std::unique_ptr<uint64_t[], IniText::LargeDeleter> m_packed;
     int32_t m_packedCount = 0;
+    bool m_packedKeys = true; // whether the packed block holds the keys
 };
 
 // A string list that finds strings and names through hashes, rebuilt lazily after a change. A hit
@@ -283,15 +317,20 @@ protected:
     void Appended() override;
 
 private:
+    friend class TMemIniFile;
+    // Takes a value hash its owner built from the list's strings as they are now (the items
+    // `stride` bytes apart, each from hashedKey of the string at its value).
+    void adoptValueHash(const TStringHash::Hashed *items, size_t count, size_t stride);
     void rebuildValueHash() const;
     void rebuildNameHash() const;
     void addToHash(TStringHash &hash, std::string_view key, int index, const void *ref) const;
+    TStringHash::Hashed hashedKey(std::string_view key, int index, const void *ref) const;
     int findValue(std::string_view s, const void **object) const;
     template<class F>
     int withHashKey(std::string_view s, F &&lookup) const;
-    // Created at the first lookup; held in the list itself to save a step from list to table.
-    mutable std::optional<TStringHash> m_valueHash;
-    mutable std::optional<TStringHash> m_nameHash;
+    // Filled at the first lookup; held in the list itself to save a step from list to table.
+    mutable TStringHash m_valueHash;
+    mutable TStringHash m_nameHash;
     mutable bool m_valueHashValid = false;
     mutable bool m_nameHashValid = false;
 };
@@ -309,8 +348,9 @@ public:
     std::string ReadText(const std::string &section, const std::string &key,
                          const std::string &def) override;
     // Raises EIniFileException, writing nothing, for text that would not come back as written:
-    // a section name holding "]", a key holding "=" or starting with ";" or "[", or any of them
-    // or the value holding CR, LF or NUL.
+    // a section name, key or value holding CR, LF or NUL, a key holding "=" or starting with
+    // ";", or a key starting with "[" whose value ends with "]" (the line would be a header).
+    // Everything a file can hold is written.
     void WriteText(const std::string &section, const std::string &key,
                    const std::string &value) override;
     void ListKeys(const std::string &section, std::vector<std::string> &list) override;
@@ -331,11 +371,16 @@ public:
     THashedStringList &NewSection(const std::string &name);
 
 private:
+    class Section;
     class Loader;
+    // The section's lines, parsed when first asked for.
     THashedStringList *findSection(const std::string &section) const;
+    const Section &sectionAt(int index) const;
     // The file's bytes as last loaded: the lists point into them instead of copying each line.
-    // Declared before the lists so that it outlives them.
+    // The sections found in them live in one block; the section list does not own them. Both
+    // are declared before the list so that they outlive it.
     std::shared_ptr<const char> m_text;
+    std::shared_ptr<Section> m_loadedSections;
     THashedStringList m_sections;
 };
 
@@ -377,9 +422,14 @@ class TwIniFile : public TIniFile
 public:
     using TIniFile::TIniFile;
     // Writes each line holding "=" as a key (name and value trimmed), in order, in one change of
-    // the file; lines without "=" are skipped. When any line would be refused by WriteText,
-    // nothing is written.
+    // the file; lines without "=" or with a blank name are skipped. When any line would be
+    // refused by WriteText, nothing is written. Lines ListLines read from a file are never
+    // refused.
     void WriteLines(const std::string &section, const std::vector<std::string> &lines);
+    // Replaces the section by the lines in one change of the file, which either happens whole or
+    // not at all: RemoveSection followed by WriteLines, except that the section keeps its place
+    // in the file. Refuses what WriteLines refuses, and a blank section name.
+    void ReplaceLines(const std::string &section, const std::vector<std::string> &lines);
 };
 
 // Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="

@@ -1,14 +1,15 @@
 #include "TxMergeINI.h"
 
+#include "DataFileLock.h"
 #include "IniText.h"
 #include "TxIniFiles.h"
-#include "TxInstallDataConfirm.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -149,17 +150,21 @@ std::int64_t FileWriteStamp(const std::string &path)
     return stamp;
 }
 
-TIniFileMerger::TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer)
-    : m_configFile(std::move(configFile)), m_makeConfirmer(std::move(makeConfirmer))
-{
-    if (!m_makeConfirmer)
-        m_makeConfirmer = [] { return std::make_unique<TConfirmChangeDlg>(); };
-}
+TIniFileMerger::TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer,
+                               TMergeNotifier notify)
+    : m_configFile(std::move(configFile)), m_makeConfirmer(std::move(makeConfirmer)),
+      m_notify(std::move(notify))
+{}
 
 TIniFileMerger::~TIniFileMerger() = default;
 
 void TIniFileMerger::ReadDataFiles()
 {
+    const QFileInfo configInfo(qPath(m_configFile));
+    if (configInfo.exists() && !configInfo.isFile()) {
+        report(m_configFile + " is not a file but a folder or a device; nothing is merged");
+        return;
+    }
     {
         TPowerIniFile config(m_configFile);
         std::vector<std::string> keys;
@@ -179,8 +184,44 @@ void TIniFileMerger::ReadDataFiles()
         }
     }
 
-    for (const std::string &userPath : m_userPaths) {
-        if (!fileExists(userPath))
+    const auto deadline = std::chrono::steady_clock::now() + LockWait;
+    m_locks.resize(m_userPaths.size());
+    m_leftAlone.assign(m_userPaths.size(), false);
+    for (size_t i = 0; i < m_userPaths.size(); ++i) {
+        const std::string &userPath = m_userPaths[i];
+        const bool userExists = fileExists(userPath);
+        if (!userExists && !fileExists(m_installPaths[i]))
+            continue;
+        if (std::find(m_userPaths.begin(), m_userPaths.begin() + std::ptrdiff_t(i), userPath)
+            == m_userPaths.begin() + std::ptrdiff_t(i)) {
+            // The lock goes beside the file: at the first start its folder is still to be made.
+            QDir().mkpath(QFileInfo(qPath(userPath)).absolutePath());
+            auto lock = std::make_unique<DataFileLock>(userPath);
+            const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                                       std::chrono::steady_clock::duration::zero());
+            switch (lock->Acquire(std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
+            case DataFileLock::Result::Acquired:
+                m_locks[i] = std::move(lock);
+                break;
+            case DataFileLock::Result::Busy: {
+                const std::string holder = lock->Holder();
+                m_leftAlone[i] = true;
+                m_notices.push_back("Another copy of Strativo"
+                                    + (holder.empty() ? std::string() : " (" + holder + ")")
+                                    + " is bringing install data into " + userPath
+                                    + ". This copy leaves that file to it and starts without "
+                                      "merging it.");
+                report(m_notices.back());
+                continue;
+            }
+            case DataFileLock::Result::Failed:
+                // A folder we may not write: the merge's own writes will say what is wrong.
+                report("cannot lock " + userPath + " (" + IniText::errorText(lock->Error())
+                       + "); merging it without the lock");
+                break;
+            }
+        }
+        if (!userExists)
             continue;
         const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
         if (!error.empty())
@@ -193,6 +234,18 @@ void TIniFileMerger::MergeDataFiles()
     for (size_t i = m_userPaths.size(); i-- > 0;) {
         const std::string &userPath = m_userPaths[i];
         const std::string &installPath = m_installPaths[i];
+        // Whatever way this file's merge ends, its lock goes with it.
+        struct Unlock
+        {
+            std::unique_ptr<DataFileLock> *lock;
+            ~Unlock()
+            {
+                if (lock)
+                    lock->reset();
+            }
+        } unlock{i < m_locks.size() ? &m_locks[i] : nullptr};
+        if (i < m_leftAlone.size() && m_leftAlone[i])
+            continue;
         if (!fileExists(installPath))
             continue;
         if (sameFile(userPath, installPath)) {
@@ -211,6 +264,13 @@ void TIniFileMerger::MergeDataFiles()
         } else {
             MergeFile(userPath, installPath, m_thirdFields[i]);
         }
+    }
+    if (!m_notices.empty() && m_notify) {
+        std::string message;
+        for (const std::string &notice : m_notices)
+            message += (message.empty() ? "" : "\n\n") + notice;
+        m_notices.clear();
+        m_notify(message);
     }
 }
 
@@ -275,8 +335,14 @@ void TIniFileMerger::MergeFile(const std::string &userPath, const std::string &i
 
 void TIniFileMerger::ConfirmSection(const std::string &section)
 {
-    if (!m_dialog)
+    if (!m_dialog && m_makeConfirmer)
         m_dialog = m_makeConfirmer();
+    if (!m_dialog) {
+        report("no one to ask about [" + section + "] of " + m_userPath
+               + "; the file is merged again at the next start");
+        m_later = true;
+        return;
+    }
     if (m_acceptAll) {
         ReplaceSection(section);
         return;
@@ -311,17 +377,23 @@ void TIniFileMerger::ConfirmSection(const std::string &section)
 
 void TIniFileMerger::ReplaceSection(const std::string &section)
 {
-    // The install lines are read first, so that nothing fails between removing the user's
-    // section and writing its replacement but the write itself.
     std::vector<std::string> lines;
     m_installIni->ListLines(section, lines);
-    m_userIni->RemoveSection(section);
-    m_userIni->WriteLines(section, lines);
+    if (lines.empty()) {
+        // The install section was there when it was compared; replacing the user's section by
+        // nothing now would lose it.
+        report("[" + section + "] has gone from the install copy of " + m_userPath
+               + "; the user's section is kept");
+        return;
+    }
+    m_userIni->ReplaceLines(section, lines);
 }
 
-void RunInstallDataMerge(const std::string &programFile)
+void RunInstallDataMerge(const std::string &programFile, TConfirmerFactory makeConfirmer,
+                         TMergeNotifier notify)
 {
-    TIniFileMerger merger(ChangeFileExt(programFile, ".ini"));
+    TIniFileMerger merger(ChangeFileExt(programFile, ".ini"), std::move(makeConfirmer),
+                          std::move(notify));
     merger.ReadDataFiles();
     merger.MergeDataFiles();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class DataFileLock;
 class TwIniFile;
 
 // The user's answer about one section whose install version differs from the user's.
@@ -31,25 +33,42 @@ public:
         = 0;
 };
 
-// Makes the confirmer of one file, when the file first needs one.
+// Makes the confirmer of one file, when the file first needs one. Without a confirmer (an empty
+// factory, or one that gives none) a differing section is left for the next start, as if the
+// user had chosen "Decide later".
 using TConfirmerFactory = std::function<std::unique_ptr<TSectionConfirmer>()>;
+
+// Tells the user what the merge left alone and why (another program merging the same file); the
+// text is also written to standard error.
+using TMergeNotifier = std::function<void(const std::string &message)>;
 
 // Brings the install copies of the data files into the user's copies: new sections are added
 // silently, differing sections are put to the user, and a backup of every user file is made
 // first. Driven by the "Data files" section of the program's configuration file.
+//
+// Two programs started together would merge the same file at once and undo each other's
+// answers. So each user file is locked (DataFileLock) from its backup to the end of its merge;
+// a program that cannot get the lock within a few seconds leaves that file alone (no backup, no
+// merge: the other program is doing both) and says so through the notifier.
 class TIniFileMerger
 {
 public:
-    // configFile is the configuration file to read; without a factory the install notice
-    // dialog is asked.
-    explicit TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer = {});
+    // How long ReadDataFiles waits in all for the locks other programs hold.
+    static constexpr std::chrono::milliseconds LockWait{5000};
+
+    // configFile is the configuration file to read; the factory makes the install notice
+    // dialog (or a stand-in for it).
+    TIniFileMerger(std::string configFile, TConfirmerFactory makeConfirmer,
+                   TMergeNotifier notify = {});
     ~TIniFileMerger();
     TIniFileMerger(const TIniFileMerger &) = delete;
     TIniFileMerger &operator=(const TIniFileMerger &) = delete;
 
-    // Reads the data file list and backs up every existing user file to its ".bak".
+    // Reads the data file list, locks each user file and backs up every existing one to its
+    // ".bak". A configuration file that is a folder (or anything but a file) lists nothing.
     void ReadDataFiles();
-    // Merges the listed files, the last listed first.
+    // Merges the listed files, the last listed first, releasing each one's lock after it; then
+    // tells the user what was left alone.
     void MergeDataFiles();
     // Merges one install copy into one user copy; thirdField is accepted and ignored.
     void MergeFile(const std::string &userPath, const std::string &installPath,
@@ -68,6 +87,12 @@ private:
     std::vector<std::string> m_userPaths;
     std::vector<std::string> m_installPaths;
     std::vector<std::string> m_thirdFields;
+    // Per entry: its lock, held from ReadDataFiles to the end of its merge, and whether this
+    // program leaves it alone.
+    std::vector<std::unique_ptr<DataFileLock>> m_locks;
+    std::vector<bool> m_leftAlone;
+    TMergeNotifier m_notify;
+    std::vector<std::string> m_notices;
 
     // The file in hand during MergeFile.
     std::string m_userPath;
@@ -91,6 +116,8 @@ std::string ChangeFileExt(const std::string &path, const std::string &ext);
 std::int64_t FileWriteStamp(const std::string &path);
 
 // The start-up step: reads the configuration file beside the program (the program file's path
-// with the extension ".ini") and runs the merge. Needs the application object when a section
-// differs, for the dialog; a refused write to a user file propagates as EIniFileException.
-void RunInstallDataMerge(const std::string &programFile);
+// with the extension ".ini") and runs the merge, asking through the confirmers the factory makes
+// (the start-up gives the install notice dialog). A refused write to a user file propagates as
+// EIniFileException.
+void RunInstallDataMerge(const std::string &programFile, TConfirmerFactory makeConfirmer,
+                         TMergeNotifier notify = {});

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -107,6 +109,71 @@ TEST(SystemFolders, DefaultsOfThisPlatform)
     EXPECT_EQ(CommonFilesFolderOf(), "/usr/local/share/");
     EXPECT_EQ(DocumentsFolderOf(), (TestSupport::homeFolder() + "/Documents").toStdString());
 }
+
+// Sets an environment variable (or unsets it, for a null value) for the lifetime of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const char *value) : m_name(name)
+    {
+        if (const char *old = std::getenv(name))
+            m_saved = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_saved)
+            setenv(m_name, m_saved->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    std::optional<std::string> m_saved;
+};
+
+struct HomeCase
+{
+    const char *name;
+    const char *home; // null: unset
+};
+
+void PrintTo(const HomeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnusableHome : public ::testing::TestWithParam<HomeCase>
+{
+};
+
+// Without a home of the user's own, the documents folder would be a folder at the root of the
+// file system, which the start-up would go on to create.
+TEST_P(UnusableHome, DocumentsFolderIsNotFound)
+{
+    const std::string missing = (TestSupport::homeFolder() + "/no such home").toStdString();
+    const ScopedEnv home("HOME", GetParam().home
+                                     ? (std::string(GetParam().home) == "missing" ? missing.c_str()
+                                                                                  : GetParam().home)
+                                     : nullptr);
+    try {
+        const std::string folder = DocumentsFolderOf();
+        FAIL() << "found " << folder;
+    } catch (const EDocumentsFolderError &e) {
+        EXPECT_STREQ(e.what(), "Could not find My Documents folder location.");
+    }
+    EXPECT_THROW(WorkOutFolders("/nowhere/bin/strativo"), EDocumentsFolderError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, UnusableHome,
+                         ::testing::Values(HomeCase{"Unset", nullptr}, HomeCase{"Empty", ""},
+                                           HomeCase{"Root", "/"},
+                                           HomeCase{"MissingFolder", "missing"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class Folders : public ::testing::Test
 {

@@ -1,15 +1,18 @@
 #include "TxIniFiles.h"
 
+#include "HelperProcess.h"
 #include "TempFolderTest.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -41,12 +44,23 @@ class MemIniParse : public IniFixture, public ::testing::WithParamInterface<Pars
 {
 };
 
+// Sections are parsed when first used: the text comes out the same whether every section was
+// looked into first or none was.
 TEST_P(MemIniParse, LoadsFileTextAsExpected)
 {
     const ParseCase &c = GetParam();
-    TMemIniFile ini(write("t.ini", c.text));
+    TMemIniFile untouched(write("t.ini", c.text));
     Lines lines;
-    ini.SaveLines(lines);
+    untouched.SaveLines(lines);
+    EXPECT_EQ(joined(lines), c.expected);
+
+    TMemIniFile used(path("t.ini"));
+    Lines sections, sectionLines;
+    used.ListSections(sections);
+    for (const std::string &section : sections)
+        used.ListLines(section, sectionLines);
+    lines.clear();
+    used.SaveLines(lines);
     EXPECT_EQ(joined(lines), c.expected);
 }
 
@@ -72,6 +86,10 @@ const ParseCase parseCases[] = {
      "[A]|k=1||[B]||[A]|k=2|k=3|"},
     {"ByteOrderMarkSkipped", "\xef\xbb\xbf[Walls]\r\nk=v\r\n", "[Walls]|k=v|"},
     {"TabsAndControlBytesTrimmed", "[S]\r\n\t\x01k\t=\tv\x1f\r\n", "[S]|k=v|"},
+    {"BracketsInsideLinesAreNoHeaders", "[S]\r\na=[b]\r\nx [y]\r\n  [A] ;c\r\n[B\r\n",
+     "[S]|a=[b]|x [y]|[A] ;c|[B|"},
+    {"HeaderAfterLoneCrAndBlanks", "[S]\ra=1\r \t[T]\t\rb=2", "[S]|a=1||[T]|b=2|"},
+    {"HeaderFirstAfterBlanksAndText", "x=[y]\n\t [A]\nk=1", "[A]|k=1|"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemIniParse, ::testing::ValuesIn(parseCases),
@@ -261,12 +279,11 @@ const BadEntry badEntries[] = {
     {"LfInSection", "A\nB", "k", "v"},
     {"CrInSection", "A\rB", "k", "v"},
     {"NulInSection", std::string("A\0B", 3), "k", "v"},
-    {"BracketInSection", "A]B", "k", "v"},
     {"LfInKey", "S", "k\nx", "v"},
     {"NulInKey", "S", std::string("k\0", 2), "v"},
     {"EqualsInKey", "S", "a=b", "v"},
     {"KeyStartingWithSemicolon", "S", " ;k", "v"},
-    {"KeyStartingWithBracket", "S", "[k", "v]"},
+    {"KeyAndValueMakingAHeader", "S", "[k", "v]"},
     {"CrLfInValue", "S", "k", "line1\r\nline2"},
     {"CrInValue", "S", "k", "a\rb"},
     {"NulInValue", "S", "k", std::string("a\0b", 3)},
@@ -292,6 +309,51 @@ TEST_P(RefusedEntry, RaisesAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedEntry,
                          ::testing::Combine(::testing::ValuesIn(classCases),
                                             ::testing::ValuesIn(badEntries)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_"
+                                    + std::get<1>(info.param).name;
+                         });
+
+// What a file can hold, a class can write: every one of these reads back as written.
+struct LegalEntry
+{
+    const char *name;
+    std::string section, key, value;
+};
+
+const LegalEntry legalEntries[] = {
+    {"BracketInSection", "a]b", "k", "v"},      {"SectionInBrackets", "[a]", "k", "v"},
+    {"KeyStartingWithBracket", "S", "[x", "1"}, {"ValueEndingWithBracket", "S", "k", "[v]"},
+    {"SemicolonInsideKey", "S", "a;b", "v"},
+};
+
+class AcceptedEntry : public IniFixture,
+                      public ::testing::WithParamInterface<std::tuple<ClassCase, LegalEntry>>
+{
+};
+
+TEST_P(AcceptedEntry, IsWrittenAndReadsBackThroughEveryClass)
+{
+    const auto &[cls, entry] = GetParam();
+    const std::string file = write("t.ini", "[S]\r\nk=old\r\n");
+    {
+        auto ini = cls.make(file);
+        ini->WriteText(entry.section, entry.key, entry.value);
+        ini->Flush();
+    }
+    for (const ClassCase &reader : classCases) {
+        SCOPED_TRACE(reader.name);
+        auto ini = reader.make(file);
+        EXPECT_EQ(ini->ReadText(entry.section, entry.key, "<missing>"), entry.value);
+        std::vector<std::string> sections;
+        ini->ListSections(sections);
+        EXPECT_EQ(std::count(sections.begin(), sections.end(), entry.section), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AcceptedEntry,
+                         ::testing::Combine(::testing::ValuesIn(classCases),
+                                            ::testing::ValuesIn(legalEntries)),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_"
                                     + std::get<1>(info.param).name;
@@ -359,6 +421,136 @@ TEST_F(IniFixture, FlushKeepsPermissionsAndWritesThroughSymlink)
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+
+// ---- files the user may not write, and writes killed half-way ---------------------------------
+
+struct ProtectedCase
+{
+    const char *name;
+    QStringList command; // ini_helper command; the file name goes after the first word
+    const char *error;   // the start of the reported error
+};
+
+void PrintTo(const ProtectedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WriteProtectedFile : public IniFixture, public ::testing::WithParamInterface<ProtectedCase>
+{
+};
+
+// The folder is the user's and writable, the file the user's but write-protected: a new file
+// renamed over it would take its place although the user may not write it.
+TEST_P(WriteProtectedFile, IsRefusedForAnOrdinaryUserAndKeepsItsBytesAndMode)
+{
+    const std::string before = "[S]\r\nk=old\r\n";
+    const std::string file = write("t.ini", before);
+    ASSERT_TRUE(TestSupport::giveToOrdinaryUser(m_dir.path().toStdString(), 0755));
+    ASSERT_TRUE(TestSupport::giveToOrdinaryUser(file, 0444));
+
+    QStringList args = GetParam().command;
+    args.insert(1, QString::fromStdString(file));
+    const TestSupport::HelperResult result = TestSupport::runHelper(args, true);
+
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_EQ(result.out.rfind(GetParam().error, 0), 0u) << result.out;
+    EXPECT_NE(result.out.find(file), std::string::npos) << result.out;
+    EXPECT_EQ(read("t.ini"), before);
+    EXPECT_EQ(TestSupport::modeOf(file), 0444u);
+    EXPECT_EQ(entries(), QStringList{"t.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Classes, WriteProtectedFile,
+    ::testing::Values(ProtectedCase{"IniFileWriteText",
+                                    {"write-text", "S", "k", "new"},
+                                    "EIniFileException: Unable to write to "},
+                      ProtectedCase{"IniFileNewKey",
+                                    {"write-text", "S", "other", "new"},
+                                    "EIniFileException: Unable to write to "},
+                      ProtectedCase{"MemIniFileFlush", {"flush", "S", "k", "new"}, "EFileError: "}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Root may write any file; the file stays its owner's, with its mode, and is not made root's.
+TEST_F(IniFixture, RootWritingAUsersFileKeepsItsOwnerAndMode)
+{
+    if (!TestSupport::runningAsRoot())
+        GTEST_SKIP() << "needs root";
+    const std::string file = write("t.ini", "[S]\r\nk=old\r\n");
+    ASSERT_TRUE(TestSupport::giveToOrdinaryUser(file, 0640));
+    TIniFile(file).WriteText("S", "k", "new");
+    TMemIniFile mem(file);
+    mem.WriteText("S", "k2", "new");
+    mem.Flush();
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, uid_t(TestSupport::OrdinaryUid));
+    EXPECT_EQ(st.st_gid, gid_t(TestSupport::OrdinaryGid));
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(read("t.ini"), "[S]\r\nk=new\r\nk2=new\r\n\r\n");
+}
+
+struct KilledCase
+{
+    const char *name;
+    const char *churn;
+    const char *check;
+    QStringList extra; // after the file name
+    int minPauseMs;    // before a kill
+    int maxPauseMs;
+};
+
+void PrintTo(const KilledCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KilledWrites : public IniFixture, public ::testing::WithParamInterface<KilledCase>
+{
+};
+
+// A writer killed at random moments: the file is always a complete version, and whatever a
+// killed write left behind is gone after the next write to the folder.
+TEST_P(KilledWrites, LeaveACompleteFileAndNothingBeyondTheNextWrite)
+{
+    const std::string file = path("data.ini");
+    QStringList args{QString::fromStdString(file)};
+    args += GetParam().extra;
+    // The first version, written whole.
+    if (std::string(GetParam().churn) == "churn-ini")
+        ASSERT_EQ(TestSupport::runHelper(QStringList{"init-ini"} + args).exitCode, 0);
+    else
+        ASSERT_EQ(TestSupport::runHelper(QStringList{GetParam().churn} + args + QStringList{"1"})
+                      .exitCode,
+                  0);
+    std::mt19937 rng(20240501);
+    long lastVersion = 0;
+    for (int kill = 0; kill < 12; ++kill) {
+        const auto writer = TestSupport::startHelper(QStringList{GetParam().churn} + args);
+        QThread::msleep(GetParam().minPauseMs
+                        + rng() % (GetParam().maxPauseMs - GetParam().minPauseMs));
+        writer->kill();
+        writer->waitForFinished();
+        const TestSupport::HelperResult check
+            = TestSupport::runHelper(QStringList{GetParam().check} + args);
+        ASSERT_EQ(check.exitCode, 0) << "after kill " << kill << ": " << check.out;
+        const long version = std::stol(check.out);
+        EXPECT_GE(version, lastVersion);
+        lastVersion = version;
+    }
+    EXPECT_GT(lastVersion, 1) << "the writer never finished a write; the test proves nothing";
+
+    // One more write, by a writer that is not killed.
+    TIniFile(file).WriteText("Meta", "done", "1");
+    EXPECT_EQ(entries(), QStringList{"data.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, KilledWrites,
+    ::testing::Values(KilledCase{"MemIniFileFlush", "churn-mem", "check-mem", {"2000"}, 100, 900},
+                      KilledCase{"IniFileWriteText", "churn-ini", "check-ini", {}, 30, 250}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // ---- typed values (every class)
 // --------------------------------------------------------------------
@@ -774,8 +966,34 @@ TEST_F(IniFixture, WriteLinesWritesNameValueLinesAndSkipsOthers)
     EXPECT_EQ(read("t.ini"), "[S]\r\nx=1\r\ny=2\r\nz=a=b\r\n");
     ini.WriteLines("S", {"nothing here"});
     EXPECT_EQ(read("t.ini"), "[S]\r\nx=1\r\ny=2\r\nz=a=b\r\n");
-    EXPECT_THROW(ini.WriteLines("S", {"ok=1", "=blank key"}), EIniFileException);
+    // A line that would read back as a section header is refused, and then nothing is written.
+    EXPECT_THROW(ini.WriteLines("S", {"ok=1", "[k=v]"}), EIniFileException);
     EXPECT_EQ(read("t.ini"), "[S]\r\nx=1\r\ny=2\r\nz=a=b\r\n");
+    // A blank name could never be found again: skipped like a line without "=".
+    ini.WriteLines("S", {"ok=1", "=blank name"});
+    EXPECT_EQ(read("t.ini"), "[S]\r\nx=1\r\ny=2\r\nz=a=b\r\nok=1\r\n");
+}
+
+TEST_F(IniFixture, ReplaceLinesReplacesTheSectionInPlaceInOneChange)
+{
+    const std::string before = "; top\r\n[S]\r\nold=1\r\nbare\r\n\r\n; T next\r\n[T]\r\nt=1\r\n"
+                               "[s]\r\nagain=1\r\n";
+    const std::string file = write("t.ini", before);
+    TwIniFile ini(file);
+    ini.ReplaceLines("S", {"k = new", "noequals", "[x=1"});
+    EXPECT_EQ(read("t.ini"), "; top\r\n[S]\r\nk=new\r\n[x=1\r\n\r\n; T next\r\n[T]\r\nt=1\r\n");
+    ini.ReplaceLines("New", {"n=1"});
+    EXPECT_EQ(ini.ReadText("New", "n", ""), "1");
+
+    // Refused lines or a refused write change nothing.
+    const std::string now = read("t.ini");
+    EXPECT_THROW(ini.ReplaceLines("S", {"k=1", "[k=v]"}), EIniFileException);
+    {
+        FileSizeLimit limit(64);
+        EXPECT_THROW(ini.ReplaceLines("S", {"k=" + std::string(500, 'x')}), EIniFileException);
+    }
+    EXPECT_EQ(read("t.ini"), now);
+    EXPECT_EQ(entries(), QStringList{"t.ini"});
 }
 
 TEST(SplitNameValue, SplitsAtFirstEqualsAndTrims)

@@ -247,7 +247,7 @@ TEST(TConfirmChangeDlgTest, ShowsTheSectionAndCloseBoxRepeatsTheLastChoice)
               TMergeChoice::mcUseInstall);
 }
 
-// The merge without a confirmer of its own asks through this dialog.
+// The merge asks through this dialog, as the start-up sets it up.
 TEST(TConfirmChangeDlgTest, MergeAsksThroughTheDialog)
 {
     QTemporaryDir dir;
@@ -266,7 +266,8 @@ TEST(TConfirmChangeDlgTest, MergeAsksThroughTheDialog)
         installText = notice->QVSMemo()->toPlainText();
         pressKey(Qt::Key_Return);
     });
-    TIniFileMerger merger(dir.path().toStdString() + "/strativo.ini");
+    TIniFileMerger merger(dir.path().toStdString() + "/strativo.ini",
+                          [] { return std::make_unique<TConfirmChangeDlg>(); });
     merger.MergeFile(user, install);
 
     EXPECT_EQ(caption, "Install notice: materials.dat");

@@ -1,3 +1,5 @@
+#include "HelperProcess.h"
+#include "TempFolderTest.h"
 #include "TestSupport.h"
 #include "TxIniFiles.h"
 #include "TxMergeINI.h"
@@ -542,6 +544,135 @@ TEST_F(MergeTest, AcceptAllReplacesTheRestOfTheFileAndTheNextFileAsksAgain)
     EXPECT_FALSE(exists(m_install + "b.dat"));
 }
 
+// Lines the profile routines read from a file are written into another file as they are, also
+// those a program would not write itself; and a replacement is one change of the file.
+struct ReplaceCase
+{
+    const char *name;
+    const char *user;
+    const char *install;
+    TMergeChoice answer;
+    const char *merged;
+};
+
+void PrintTo(const ReplaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReplaceTest : public MergeTest, public testing::WithParamInterface<ReplaceCase>
+{
+};
+
+TEST_P(ReplaceTest, WritesEveryLineTheInstallCopyHolds)
+{
+    listOne("composition.dat");
+    writeAt(m_user + "composition.dat", GetParam().user, 1);
+    writeAt(m_install + "composition.dat", GetParam().install, 2);
+    m_script.answers = {GetParam().answer};
+
+    startUp();
+
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")), GetParam().merged);
+    EXPECT_FALSE(exists(m_install + "composition.dat"));
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), GetParam().user);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReplaceTest,
+    testing::Values(ReplaceCase{"KeyStartingWithBracket", "[A]\r\nk=mine\r\nonly=user\r\n",
+                                "[A]\r\nk=new\r\n[x=1\r\n", TMergeChoice::mcUseInstall,
+                                "[A]\r\nk=new\r\n[x=1\r\n"},
+                    ReplaceCase{"SectionNameWithBracketReplaced", "[a]b]\r\nk=1\r\n[C]\r\nc=1\r\n",
+                                "[a]b]\r\nk=2\r\n", TMergeChoice::mcUseInstall,
+                                "[a]b]\r\nk=2\r\n[C]\r\nc=1\r\n"},
+                    ReplaceCase{"SectionNameWithBracketAdded", "[C]\r\nc=1\r\n", "[a]b]\r\nk=2\r\n",
+                                TMergeChoice::mcKeepUser, "[C]\r\nc=1\r\n\r\n[a]b]\r\nk=2\r\n"},
+                    ReplaceCase{
+                        "ReplacedSectionKeepsItsPlaceAndComments",
+                        "; mine\r\n[A]\r\nk=mine\r\n\r\n; B follows\r\n[B]\r\nb=1\r\n",
+                        "[A]\r\nk=new\r\nn=2\r\n", TMergeChoice::mcUseInstall,
+                        "; mine\r\n[A]\r\nk=new\r\nn=2\r\n\r\n; B follows\r\n[B]\r\nb=1\r\n"}),
+    [](const testing::TestParamInfo<ReplaceCase> &info) { return info.param.name; });
+
+TEST_F(MergeTest, ReplacementThatCannotBeWrittenLeavesTheUsersSection)
+{
+    listOne("composition.dat");
+    const std::string user = "[A]\r\nk=mine\r\nonly=user\r\n";
+    writeAt(m_user + "composition.dat", user, 1);
+    writeAt(m_install + "composition.dat", "[A]\r\nk=" + std::string(2000, 'n') + "\r\n", 2);
+    m_script.answers = {TMergeChoice::mcUseInstall};
+
+    {
+        // Files may not grow beyond 1 KB: the replaced section does not fit.
+        TestSupport::FileSizeLimit limit(1024);
+        EXPECT_THROW(startUp(), EIniFileException);
+    }
+
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")), user);
+    EXPECT_TRUE(exists(m_install + "composition.dat"));
+}
+
+TEST_F(MergeTest, FolderInPlaceOfTheConfigurationFileMergesNothingAndSaysSo)
+{
+    const std::string program = m_dir.path().toStdString() + "/strativo";
+    QDir().mkpath(QString::fromStdString(program + ".ini"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(
+        RunInstallDataMerge(program, [] { return std::unique_ptr<TSectionConfirmer>(); }));
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(errors, HasSubstr(program + ".ini"));
+    EXPECT_THAT(errors, HasSubstr("not a file"));
+}
+
+// Two programs started together: while the first asks about a section, the second one starts.
+// It must leave the file to the first instead of merging it too, and say why.
+TEST_F(MergeTest, SecondProgramLeavesTheFileToTheOneMergingItAndSaysSo)
+{
+    listOne("composition.dat");
+    const std::string user = "[Wall]\r\nLine1=mine\r\n\r\n[Other]\r\nx=1\r\n";
+    writeAt(m_user + "composition.dat", user, 1);
+    writeAt(m_install + "composition.dat", "[Wall]\r\nLine1=new\r\n", 2);
+
+    TestSupport::HelperResult second;
+    class StartsTheSecondProgram : public TSectionConfirmer
+    {
+    public:
+        StartsTheSecondProgram(const std::string &config, TestSupport::HelperResult &second)
+            : m_config(config), m_second(second)
+        {}
+        TMergeChoice Confirm(const std::string &, const std::vector<std::string> &,
+                             const std::vector<std::string> &) override
+        {
+            // The second program would keep the user's data if it were asked.
+            m_second = TestSupport::runHelper({"merge", QString::fromStdString(m_config), "keep"},
+                                              false, 50000);
+            return TMergeChoice::mcUseInstall;
+        }
+
+    private:
+        std::string m_config;
+        TestSupport::HelperResult &m_second;
+    };
+    TIniFileMerger first(
+        m_config, [&] { return std::make_unique<StartsTheSecondProgram>(m_config, second); });
+    first.ReadDataFiles();
+    first.MergeDataFiles();
+
+    EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
+    EXPECT_THAT(second.out, testing::Not(HasSubstr("asked")));
+    EXPECT_THAT(second.out, HasSubstr("merged"));
+    EXPECT_THAT(second.out + second.err, HasSubstr("composition.dat"));
+    EXPECT_THAT(second.out, HasSubstr("notice: "));
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")),
+              "[Wall]\r\nLine1=new\r\n\r\n[Other]\r\nx=1\r\n");
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), user);
+    EXPECT_FALSE(exists(m_install + "composition.dat"));
+    EXPECT_FALSE(exists(m_user + "composition.dat.lock"));
+}
+
 TEST_F(MergeTest, FirstStartOfAFreshInstallMovesTheDatabasesAndTheNextStartBacksThemUp)
 {
     // The tree an install makes: the program, its configuration file and the install copies.
@@ -551,13 +682,14 @@ TEST_F(MergeTest, FirstStartOfAFreshInstallMovesTheDatabasesAndTheNextStartBacks
     writeAt(m_install + "materials.dat", "[Brick]\nk=0.77\n", 2);
     writeAt(m_install + "composition.dat", "[Wall]\nCount=0\n", 2);
 
-    RunInstallDataMerge(program);
+    const auto noQuestions = [] { return std::unique_ptr<TSectionConfirmer>(); };
+    RunInstallDataMerge(program, noQuestions);
     EXPECT_EQ(readFile(QString::fromStdString(m_user + "materials.dat")), "[Brick]\nk=0.77\n");
     EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")), "[Wall]\nCount=0\n");
     EXPECT_FALSE(exists(m_install + "materials.dat"));
     EXPECT_FALSE(exists(m_user + "materials.bak"));
 
-    RunInstallDataMerge(program);
+    RunInstallDataMerge(program, noQuestions);
     EXPECT_EQ(readFile(QString::fromStdString(m_user + "materials.bak")), "[Brick]\nk=0.77\n");
     EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), "[Wall]\nCount=0\n");
 }

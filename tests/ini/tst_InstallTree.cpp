@@ -1,0 +1,147 @@
+// The installed tree as the README's run command makes it: installed, started, changed by the
+// user, installed and started again.
+
+#include "TestSupport.h"
+#include "TxIniFiles.h"
+#include "TxMergeINI.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::IsEmpty;
+
+namespace {
+
+class Questions : public TSectionConfirmer
+{
+public:
+    explicit Questions(std::vector<std::string> &asked) : m_asked(asked) {}
+    TMergeChoice Confirm(const std::string &, const std::vector<std::string> &userLines,
+                         const std::vector<std::string> &) override
+    {
+        m_asked.push_back(userLines.front());
+        return TMergeChoice::mcKeepUser;
+    }
+
+private:
+    std::vector<std::string> &m_asked;
+};
+
+std::string runCMake(const QStringList &args)
+{
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(STRATIVO_CMAKE_COMMAND, args);
+    if (!cmake.waitForFinished(50000))
+        return "cmake did not finish";
+    if (cmake.exitStatus() != QProcess::NormalExit || cmake.exitCode() != 0)
+        return "cmake failed: " + cmake.readAll().toStdString();
+    return {};
+}
+
+class InstallTree : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_prefix = m_dir.path() + "/portable";
+        m_program = m_prefix.toStdString() + "/Quorvane/Strativo/strativo";
+        m_shared = m_prefix.toStdString() + "/Quorvane/Common Files/";
+        m_installCopies = m_prefix.toStdString() + "/Quorvane/Strativo/Install/";
+    }
+
+    // The install step of the run command.
+    void install()
+    {
+        ASSERT_EQ(runCMake({"--install", STRATIVO_BINARY_DIR, "--prefix", m_prefix}), "");
+    }
+
+    // The install step on its own, from another data folder: the shipped data as a later
+    // version of the program would bring it.
+    void installDataFrom(const QString &dataFolder)
+    {
+        const QStringList settings{"-DCMAKE_INSTALL_PREFIX=" + m_prefix,
+                                   "-DSTRATIVO_INSTALL_DIR=Quorvane/Strativo",
+                                   "-DSTRATIVO_DATA_DIR=" + dataFolder};
+        ASSERT_EQ(runCMake(settings + QStringList{"-P", STRATIVO_INSTALL_DATA_SCRIPT}), "");
+        ASSERT_EQ(runCMake(settings + QStringList{"-P", STRATIVO_WRITE_CONFIG_SCRIPT}), "");
+    }
+
+    // The start-up's merge; returns the sections it asked about.
+    std::vector<std::string> start()
+    {
+        std::vector<std::string> asked;
+        RunInstallDataMerge(m_program, [&asked] { return std::make_unique<Questions>(asked); });
+        return asked;
+    }
+
+    bool exists(const std::string &path) const
+    {
+        return QFileInfo::exists(QString::fromStdString(path));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_prefix;
+    std::string m_program;
+    std::string m_shared;
+    std::string m_installCopies;
+};
+
+TEST_F(InstallTree, RunningTheRunCommandAgainAfterAUserChangeAsksNothing)
+{
+    install();
+    ASSERT_TRUE(exists(m_installCopies + "composition.dat"));
+    EXPECT_THAT(start(), IsEmpty());
+    ASSERT_TRUE(exists(m_shared + "composition.dat"));
+    EXPECT_FALSE(exists(m_installCopies + "composition.dat"));
+
+    // The user changes a shipped composite, as the designer's Write does.
+    TIniFile(m_shared + "composition.dat").WriteText("Wall", "Uo", "9.99");
+    const std::string changed
+        = TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat"));
+
+    install();
+    EXPECT_FALSE(exists(m_installCopies + "composition.dat"));
+    EXPECT_THAT(start(), IsEmpty());
+    EXPECT_EQ(TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat")), changed);
+}
+
+TEST_F(InstallTree, ChangedShippedDataIsInstalledAgainAndOfferedOnce)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    TestSupport::writeFile(data.filePath("materials.dat"), "[Brick]\r\nk=0.77\r\n");
+    TestSupport::writeFile(data.filePath("composition.dat"), "[Wall]\r\nCount=1\r\n");
+    installDataFrom(data.path());
+    EXPECT_THAT(start(), IsEmpty());
+    TIniFile(m_shared + "materials.dat").WriteText("Brick", "k", "0.8");
+
+    // The same data again: nothing comes back.
+    installDataFrom(data.path());
+    EXPECT_FALSE(exists(m_installCopies + "materials.dat"));
+
+    // New data: installed, and the changed section is asked about once. (Its time is not the
+    // user's file's, which would make the merge take it for the same file.)
+    TestSupport::writeFile(data.filePath("materials.dat"), "[Brick]\r\nk=0.75\r\n");
+    QFile newer(data.filePath("materials.dat"));
+    ASSERT_TRUE(newer.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(newer.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0)),
+                                  QFileDevice::FileModificationTime));
+    newer.close();
+    installDataFrom(data.path());
+    ASSERT_TRUE(exists(m_installCopies + "materials.dat"));
+    EXPECT_THAT(start(), testing::ElementsAre("[Brick]"));
+    installDataFrom(data.path());
+    EXPECT_THAT(start(), IsEmpty());
+    EXPECT_EQ(TIniFile(m_shared + "materials.dat").ReadText("Brick", "k", ""), "0.8");
+}
+
+} // namespace
