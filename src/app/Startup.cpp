@@ -14,6 +14,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 
 void ForceNumberFormats()
 {
@@ -85,4 +86,36 @@ int RunProgram(int argc, char **argv)
     const int result = app.exec();
     MainForm = nullptr;
     return result;
+}
+
+std::optional<int> AnswerInformationOption(const std::vector<std::string> &arguments,
+                                           std::ostream &out, std::ostream &err,
+                                           const std::string &programFile)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    if (arguments.front() == "--help") {
+        out << "Usage: strativo [FILE]\n"
+               "Strativo, the wall composite designer: builds a wall from layers of materials and\n"
+               "calculates its U-value, thermal mass, thickness and resistance fraction.\n"
+               "\n"
+               "  FILE       a file to open in the INI text editor (the words of the command line\n"
+               "             are joined with blanks)\n"
+               "  --help     show this text and exit\n"
+               "  --version  show the version and exit\n"
+               "\n"
+               "strativo-calc, installed beside it, does the same calculation on the command "
+               "line.\n";
+        return 0;
+    }
+    if (arguments.front() == "--version") {
+        try {
+            out << CaptionFor(programFile) << '\n';
+            return 0;
+        } catch (const std::exception &error) {
+            err << "strativo: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    return std::nullopt;
 }

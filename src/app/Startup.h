@@ -4,6 +4,10 @@
 // the long-lived windows and the message loop.
 
 #include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
 
 // Numbers use a point and lists a comma for the whole run, whatever the user's locale.
 inline constexpr char DecimalSeparator = '.';
@@ -36,3 +40,11 @@ void RunUnitInitialisation(const TStartupSteps &steps);
 
 // The whole program: gives the process exit code.
 int RunProgram(int argc, char **argv);
+
+// Answers "--help" or "--version" given as the first argument, on `out`, as Linux programs do:
+// the program then ends with the returned exit code without creating the application object
+// or any window. Nothing (the program starts) for any other command line. `programFile` is the
+// program file whose version record --version reads.
+std::optional<int> AnswerInformationOption(const std::vector<std::string> &arguments,
+                                           std::ostream &out, std::ostream &err,
+                                           const std::string &programFile);

@@ -1,7 +1,6 @@
 #include "TxFields.h"
 
 #include "Format.h"
-#include "TxUnitsForm.h"
 
 #include <charconv>
 #include <climits>
@@ -134,19 +133,6 @@ std::string_view firstHalf(std::string_view format)
 {
     return format.substr(0, format.find('/'));
 }
-
-// Lets the units picker read and set a numeric field's display unit.
-class NumFieldPick : public TUnitsPickField
-{
-public:
-    explicit NumFieldPick(TNumField &field) : m_field(field) {}
-    TUnitsType PickUnitsType() const override { return m_field.UnitsType(); }
-    int PickUnitsValue() const override { return m_field.UnitsValue(); }
-    void SetPickUnitsValue(int index) override { m_field.SetUnitsValue(index); }
-
-private:
-    TNumField &m_field;
-};
 
 } // namespace
 
@@ -544,33 +530,4 @@ std::string UnitsHeading(std::string_view heading, std::string_view label)
     if (comma == std::string_view::npos)
         return std::string(label);
     return std::string(heading.substr(0, comma + 1)) + std::string(label);
-}
-
-// --- Choosing units -------------------------------------------------------------------------
-
-void PickFieldUnits(QObject *grid, int index, int x, int y, TField &field)
-{
-    auto *numField = dynamic_cast<TNumField *>(&field);
-    if (!numField || numField->UnitsType() == utNone)
-        return;
-
-    NumFieldPick pick(*numField);
-    // Owned by no window, like every short-lived picker; destroyed on return or on an error.
-    auto picker = std::make_unique<TUnitsForm>();
-    picker->move(x, y);
-    picker->SetFieldMode(true);
-    picker->SetNumField(&pick);
-    picker->FillList();
-
-    const auto apply = [&] {
-        if (auto *target = dynamic_cast<TFieldUnitsTarget *>(grid))
-            target->ApplyFieldUnits(index, field);
-    };
-    try {
-        picker->exec();
-    } catch (...) {
-        apply();
-        throw;
-    }
-    apply();
 }

@@ -202,6 +202,33 @@ struct Document
         return changed;
     }
 
+    // Adds a section at the end of the file, after an empty line, holding the entries.
+    void appendSection(std::string_view section,
+                       const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty())
+                lines.back().eol = "\r\n";
+            if (!trim(lines.back().text).empty())
+                lines.push_back(Line{std::string(), "\r\n"});
+        }
+        const size_t header = lines.size();
+        lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+        for (const auto &[key, value] : entries) {
+            const std::string_view name = trim(key);
+            std::string text = std::string(name) + "=" + value;
+            bool replaced = false;
+            for (size_t i = header + 1; i < lines.size() && !replaced; ++i) {
+                if (equalsIgnoreCase(classify(lines[i].text).name, name)) {
+                    lines[i].text = std::move(text);
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                lines.push_back(Line{std::move(text), "\r\n"});
+        }
+    }
+
     // Removes each section's header and lines up to its last key or bare line; comments and blank
     // lines after that stay, since they usually introduce the next section. Sections before
     // line `from` stay.
@@ -360,6 +387,18 @@ bool ReplaceSection(const std::string &file, const std::string &section,
         for (const auto &[key, value] : entries)
             changed = doc.setKey(name, trim(key), value) || changed;
         return changed;
+    });
+}
+
+bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
+                         const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    const std::string_view name = trim(section);
+    return change(file, [&](Document &doc) {
+        const std::string before = doc.bytes();
+        doc.deleteSection(name);
+        doc.appendSection(name, entries);
+        return doc.bytes() != before;
     });
 }
 

@@ -1922,6 +1922,14 @@ void TwIniFile::ReplaceLines(const std::string &section, const std::vector<std::
         throwUnableToWrite(FileName());
 }
 
+void TwIniFile::ReplaceLinesAtEnd(const std::string &section, const std::vector<std::string> &lines)
+{
+    checkProfileEntry(FileName(), section, "k", "");
+    const auto entries = entriesOf(FileName(), section, lines);
+    if (!PrivateProfile::ReplaceSectionAtEnd(FileName(), section, entries))
+        throwUnableToWrite(FileName());
+}
+
 bool SplitNameValue(const std::string &line, std::string &name, std::string &value)
 {
     const size_t eq = line.find('=');

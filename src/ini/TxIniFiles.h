@@ -430,6 +430,10 @@ public:
     // not at all: RemoveSection followed by WriteLines, except that the section keeps its place
     // in the file. Refuses what WriteLines refuses, and a blank section name.
     void ReplaceLines(const std::string &section, const std::vector<std::string> &lines);
+    // Removes the section and writes it anew at the end of the file with the lines, in one
+    // change of the file, which either happens whole or not at all: RemoveSection followed by
+    // WriteLines. Refuses what ReplaceLines refuses.
+    void ReplaceLinesAtEnd(const std::string &section, const std::vector<std::string> &lines);
 };
 
 // Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="
