@@ -359,8 +359,8 @@ struct DisplayUnit
 
     DisplayUnit(TUnitsType kind, bool imperial, int base = 0)
     {
-        GetUnitsInfo(kind, imperial ? ImperialUnits(kind) : MetricUnits(kind), base, label,
-                     offset, factor, format);
+        GetUnitsInfo(kind, imperial ? ImperialUnits(kind) : MetricUnits(kind), base, label, offset,
+                     factor, format);
     }
     double shown(double value) const { return double(ToDisplay(offset, factor, value)); }
     double held(double value) const { return double(FromDisplay(offset, factor, value)); }
@@ -436,9 +436,8 @@ private:
             return "outside air";
         if (boundary == layers)
             return "inside air";
-        const auto name = [&](size_t i) {
-            return std::to_string(i + 1) + " " + c.reading.Layers[i].Material;
-        };
+        const auto name
+            = [&](size_t i) { return std::to_string(i + 1) + " " + c.reading.Layers[i].Material; };
         return name(boundary - 1) + " | " + name(boundary);
     }
 
@@ -447,12 +446,8 @@ private:
     void printText(const std::vector<Composite> &composites)
     {
         const std::vector<std::string> heads = {
-            "Composite",
-            withUnit("Uo", unitOf(m_units.Uo)),
-            withUnit("Cw", unitOf(m_units.Cw)),
-            "e",
-            withUnit("Lo", unitOf(m_units.Lo)),
-            "Layers",
+            "Composite", withUnit("Uo", unitOf(m_units.Uo)), withUnit("Cw", unitOf(m_units.Cw)),
+            "e",         withUnit("Lo", unitOf(m_units.Lo)), "Layers",
         };
         std::vector<std::vector<std::string>> rows;
         for (const Composite &c : composites) {
@@ -526,8 +521,7 @@ private:
         row("inside admittance Y11", Format("%0.4f W/m²K", {p.insideAdmittance.modulus})
                                          + ", time shift " + shift(p.insideAdmittance.timeShift));
         row("outside admittance Y22", Format("%0.4f W/m²K", {p.outsideAdmittance.modulus})
-                                          + ", time shift "
-                                          + shift(p.outsideAdmittance.timeShift));
+                                          + ", time shift " + shift(p.outsideAdmittance.timeShift));
         row("inside areal heat capacity κ1", Format("%0.2f kJ/m²K", {p.insideHeatCapacity}));
         row("outside areal heat capacity κ2", Format("%0.2f kJ/m²K", {p.outsideHeatCapacity}));
         m_out << "  The inside is the face of the last layer. A negative time shift is a lag.\n";
@@ -564,8 +558,9 @@ private:
         m_out << "  heat flux " << m_flux.text(t.heatFlux) << ' ' << m_flux.label
               << ", temperature factor fRsi " << Format("%0.3f", {t.fRsi}) << '\n';
         if (p.dewPoint) {
-            m_out << "  dew point of the inside air at " << exactNumber(*m_o.rh) << " % RH: "
-                  << m_temperature.text(p.dewPoint->temperature) << unit << "; the inside surface "
+            m_out << "  dew point of the inside air at " << exactNumber(*m_o.rh)
+                  << " % RH: " << m_temperature.text(p.dewPoint->temperature) << unit
+                  << "; the inside surface "
                   << (BelowDewPoint(t.insideSurface, *p.dewPoint) ? "is below it: condensation"
                                                                   : "stays above it")
                   << '\n';
@@ -601,9 +596,9 @@ private:
         line(heads);
         for (const Composite &c : composites) {
             const TShownResults &r = c.view.Results;
-            const std::vector<std::string> head = {
-                c.view.Name, r.UoText, r.CwText, r.eText, r.LoText,
-                std::to_string(c.reading.Layers.size())};
+            const std::vector<std::string> head
+                = {c.view.Name, r.UoText, r.CwText,
+                   r.eText,     r.LoText, std::to_string(c.reading.Layers.size())};
             if (c.reading.Layers.empty()) {
                 std::vector<std::string> cells = head;
                 cells.resize(heads.size());
@@ -658,8 +653,8 @@ private:
 
     static std::string jsonPeriodic(const PeriodicValue &v)
     {
-        return "{\"modulus\": " + jsonReal(v.modulus) + ", \"time_shift_h\": "
-               + jsonReal(v.timeShift) + "}";
+        return "{\"modulus\": " + jsonReal(v.modulus)
+               + ", \"time_shift_h\": " + jsonReal(v.timeShift) + "}";
     }
 
     void printJsonComposite(const Composite &c)
@@ -669,8 +664,7 @@ private:
         m_out << "    {\n"
               << in << "\"name\": " << jsonString(c.view.Name) << ",\n"
               << in << "\"Uo\": " << jsonNumber(r.UoText) << ", \"Cw\": " << jsonNumber(r.CwText)
-              << ", \"e\": " << jsonNumber(r.eText) << ", \"Lo\": " << jsonNumber(r.LoText)
-              << ",\n"
+              << ", \"e\": " << jsonNumber(r.eText) << ", \"Lo\": " << jsonNumber(r.LoText) << ",\n"
               << in << "\"layers\": [";
         for (size_t i = 0; i < c.reading.Layers.size(); ++i) {
             const TTableRow &row = c.view.Rows[i];

@@ -141,8 +141,7 @@ std::string TNumberEditModel::Text(double value) const
 
 double TNumberEditModel::Value(std::string_view text) const
 {
-    return static_cast<double>(
-        FromDisplay(m_offset, m_factor, ParseNumber(CleanNumberText(text))));
+    return static_cast<double>(FromDisplay(m_offset, m_factor, ParseNumber(CleanNumberText(text))));
 }
 
 void TDesignerUnits::SetUnitSystem(TUnitSystem system)
@@ -170,7 +169,8 @@ TLayerProperties LayerPropertiesOf(const TMaterial &material, double thickness)
     return p;
 }
 
-TMaterialsDatabase::TMaterialsDatabase(const std::string &fileName) : m_file(fileName) {}
+TMaterialsDatabase::TMaterialsDatabase(const std::string &fileName) : m_file(fileName)
+{}
 
 std::vector<std::string> TMaterialsDatabase::ReadNames()
 {
@@ -216,8 +216,8 @@ namespace {
 // What is wrong with a material whose values are not all finite, for the missing report.
 std::string notFiniteReason(const TMaterial &m)
 {
-    const std::pair<const char *, double> values[] = {
-        {"k", m.k}, {"ro", m.ro}, {"cp", m.cp}, {"R", m.R}};
+    const std::pair<const char *, double> values[]
+        = {{"k", m.k}, {"ro", m.ro}, {"cp", m.cp}, {"R", m.R}};
     for (const auto &[key, value] : values) {
         if (!std::isfinite(value))
             return std::string(key) + " is not a finite number";
@@ -255,17 +255,15 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
     for (int32_t i = 1; i <= count; ++i) {
         const auto found = values.find("LINE" + std::to_string(i));
         if (found == values.end()) {
-            reading.Error.emplace(where(i) + ": the line is missing (Count=" + std::to_string(count)
-                                      + ")",
-                                  name, i);
+            reading.Error.emplace(
+                where(i) + ": the line is missing (Count=" + std::to_string(count) + ")", name, i);
             return reading;
         }
         const std::string &line = found->second;
         const int comma = LastCharPos(',', line);
         if (comma == 0) {
-            reading.Error.emplace(where(i) + "=" + line
-                                      + ": the line has no comma before the thickness",
-                                  name, i);
+            reading.Error.emplace(
+                where(i) + "=" + line + ": the line has no comma before the thickness", name, i);
             return reading;
         }
         const std::string thicknessText = NthField(CountChar(',', line) + 1, ',', line);
@@ -289,9 +287,8 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
             layer.Thickness = static_cast<double>(
                 FromDisplay(thicknessColumn.Offset(), thicknessColumn.Factor(), shown));
             reading.Notes.push_back(where(i) + ": the thickness " + millimetres(layer.FileThickness)
-                                    + " is outside "
-                                    + millimetres(thicknessColumn.RangeLo()) + " to "
-                                    + millimetres(thicknessColumn.RangeHi()) + "; "
+                                    + " is outside " + millimetres(thicknessColumn.RangeLo())
+                                    + " to " + millimetres(thicknessColumn.RangeHi()) + "; "
                                     + millimetres(layer.Thickness) + " is used instead.");
         }
 
@@ -319,9 +316,8 @@ std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading)
     stack.reserve(reading.Layers.size());
     for (const TReadLayer &layer : reading.Layers) {
         const TMaterial &m = layer.Values;
-        const double R = m.R == 0 && m.k != 0 && std::isfinite(m.k)
-                             ? 0.001 * layer.FileThickness / m.k
-                             : m.R;
+        const double R
+            = m.R == 0 && m.k != 0 && std::isfinite(m.k) ? 0.001 * layer.FileThickness / m.k : m.R;
         stack.push_back({layer.Material, layer.MaterialIndex >= 0,
                          WallLayer{layer.FileThickness, m.k, R, m.ro, m.cp}});
     }
@@ -381,8 +377,10 @@ TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUn
         row.Text[lcNumber] = std::to_string(view.Rows.size() + 1);
         row.Text[lcDescription] = layer.Material;
         const std::pair<int, double> cells[] = {
-            {lcThickness, thickness},         {lcResistance, layer.Properties.R},
-            {lcConductivity, layer.Properties.k}, {lcDensity, layer.Properties.ro},
+            {lcThickness, thickness},
+            {lcResistance, layer.Properties.R},
+            {lcConductivity, layer.Properties.k},
+            {lcDensity, layer.Properties.ro},
             {lcSpecificHeat, layer.Properties.cp},
         };
         for (const auto &[column, value] : cells)
@@ -494,17 +492,15 @@ void WriteComposite(const std::string &compositesFile, const TCompositeRecord &r
 // --- Refreshing all composites ---------------------------------------------------------------
 
 std::vector<TCompositeView> RefreshAllComposites(
-    const std::string &compositesFile, TMaterialsDatabase &materials,
-    const TDesignerUnits &units,
+    const std::string &compositesFile, TMaterialsDatabase &materials, const TDesignerUnits &units,
     const std::function<void(const TCompositeReading &, const TCompositeView &)> &shown)
 {
     TCompositesLock lock(compositesFile);
     const std::vector<std::string> materialNames = materials.ReadNames();
     std::vector<TCompositeView> views;
     for (const std::string &name : ReadCompositeNames(compositesFile)) {
-        const TCompositeReading reading = ReadComposite(compositesFile, name, materials,
-                                                        materialNames,
-                                                        units.Columns.Field(lcThickness));
+        const TCompositeReading reading = ReadComposite(
+            compositesFile, name, materials, materialNames, units.Columns.Field(lcThickness));
         views.push_back(ShowComposite(reading, units));
         if (shown)
             shown(reading, views.back());

@@ -436,6 +436,5 @@ void WriteComposite(const std::string &compositesFile, const TCompositeRecord &r
 // written. `shown` (when set) gets each composite as it was shown, with its reading's Missing
 // report and Notes, before the writing starts. Gives the views in the order written.
 std::vector<TCompositeView> RefreshAllComposites(
-    const std::string &compositesFile, TMaterialsDatabase &materials,
-    const TDesignerUnits &units,
+    const std::string &compositesFile, TMaterialsDatabase &materials, const TDesignerUnits &units,
     const std::function<void(const TCompositeReading &, const TCompositeView &)> &shown = {});
