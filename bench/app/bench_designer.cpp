@@ -1,9 +1,10 @@
 // The composite designer's data work on a large database: a generated materials database of 500
 // materials and a composites database of 1,000 composites of 3 to 12 layers. Times, in wall
 // time (the writes wait for the disk): reading one composite into the layer table with its
-// calculation, and refreshing all 1,000 composites (each read, calculated and rewritten in one
-// atomic change of the file); then what one atomic rewrite of the file costs, with and without
-// its fsync, to show where the refresh's time goes.
+// calculation, and refreshing all 1,000 composites (each read and calculated, then all
+// rewritten in one atomic change of the file); for comparison the same writing done as one
+// atomic change per composite; and what one atomic rewrite of the file costs, with and
+// without its fsync, which is where that comparison's time goes.
 //
 // Usage: bench_designer [folder]   (the files are generated there, by default in a temporary
 //                                   folder below the system's temporary folder)
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -88,8 +90,11 @@ std::string compositesText(std::mt19937 &random)
     std::string text;
     for (const int c : order) {
         const int n = layers(random);
-        text += "[" + compositeName(c)
-                + "]\r\nUo=0.3\r\nCw=50\r\ne=0.5\r\nLo=300\r\nCount=" + std::to_string(n) + "\r\n";
+        char head[160];
+        std::snprintf(head, sizeof head,
+                      "[%s]\r\nUo=0.3\r\nCw=50\r\ne=0.5\r\nLo=300\r\nCount=%d\r\n",
+                      compositeName(c).c_str(), n);
+        text += head;
         for (int i = 1; i <= n; ++i) {
             char buf[128];
             std::snprintf(buf, sizeof buf, "Line%d=%s, %.1f\r\n", i,
@@ -119,6 +124,15 @@ double rewriteMs(const std::string &file, const std::string &bytes, bool sync)
         std::filesystem::rename(temp, file);
     }
     return msSince(start);
+}
+
+// Processor time of this process: the machine is shared, and the wall clock also counts the
+// time other programs run.
+double cpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
 double median(std::vector<double> values)
@@ -176,17 +190,33 @@ int main(int argc, char **argv)
     int shownCount = 0;
     Clock::time_point readingDone;
     const Clock::time_point start = Clock::now();
+    const double startCpu = cpuMs();
     const std::vector<TCompositeView> views = RefreshAllComposites(
         compositesFile, materials, units, [&](const TCompositeReading &, const TCompositeView &) {
             if (++shownCount == CompositeCount)
                 readingDone = Clock::now();
         });
     const double refreshMs = msSince(start);
+    const double refreshCpuMs = cpuMs() - startCpu;
     const double readingMs = std::chrono::duration<double, std::milli>(readingDone - start).count();
-    std::printf("refresh: %zu composites, %.0f ms reading and calculating, %.0f ms writing "
-                "(%.2f ms a composite)\n",
-                views.size(), readingMs, refreshMs - readingMs,
-                (refreshMs - readingMs) / double(views.size()));
+    std::printf("refresh: %zu composites, %.0f ms reading and calculating, %.0f ms writing all "
+                "in one atomic change; %.0f ms of processor time\n",
+                views.size(), readingMs, refreshMs - readingMs, refreshCpuMs);
+
+    // For comparison, the same refresh writing each composite in its own atomic change of the
+    // file, as the designer's Refresh is described: from the same generated file.
+    writeText(compositesFile, composites);
+    double oneByOneMs = 0;
+    {
+        const Clock::time_point begin = Clock::now();
+        TCompositesLock lock(compositesFile);
+        for (const TCompositeView &view : views)
+            lock.Write(RecordOf(view));
+        oneByOneMs = msSince(begin);
+    }
+    std::printf("the same writing, one atomic change per composite: %.0f ms (%.2f ms a "
+                "composite)\n",
+                oneByOneMs, oneByOneMs / double(views.size()));
 
     // What one atomic rewrite of a file of this size costs, with and without its fsync.
     IniText::FileBytes file;

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace {
 
@@ -22,6 +21,37 @@ double numberOfCell(const TNumField &field, std::string_view text)
         return static_cast<double>(*whole);
     throw EConvertError("'" + std::string(text) + "' is not a valid number");
 }
+
+// A section read from a file in one pass, answering typed reads by the INI classes' own rules:
+// what TIniFile's reads of the same keys give, without reading the file again for each key.
+class SectionValues
+{
+public:
+    SectionValues(TIniFile &file, const std::string &section) : m_values({})
+    {
+        std::vector<std::string> lines;
+        file.ListLines(section, lines);
+        for (const std::string &line : lines) {
+            const size_t eq = line.find('=');
+            m_values.WriteText(Section, line.substr(0, eq), line.substr(eq + 1));
+        }
+    }
+    int32_t Int(const std::string &key, int32_t def) { return m_values.ReadInt(Section, key, def); }
+    double Real(const std::string &key, double def) { return m_values.ReadReal(Section, key, def); }
+    // The key's value, or nothing when the section has no such key.
+    std::optional<std::string> Text(const std::string &key)
+    {
+        static const std::string missing(1, '\0'); // no value read from a file holds a NUL
+        std::string value = m_values.ReadText(Section, key, missing);
+        if (value == missing)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    static inline const std::string Section = "S";
+    TMemIniFile m_values;
+};
 
 std::string millimetres(double value)
 {
@@ -181,23 +211,22 @@ std::vector<std::string> TMaterialsDatabase::ReadNames()
 
 TMaterial TMaterialsDatabase::Read(const std::string &name)
 {
+    SectionValues values(m_file, name);
     TMaterial m;
-    m.L = m_file.ReadReal(name, "L", 0);
-    m.k = m_file.ReadReal(name, "k", 0);
-    m.ro = m_file.ReadReal(name, "ro", 0);
-    m.cp = m_file.ReadReal(name, "cp", 0);
-    m.R = m_file.ReadReal(name, "R", 0);
+    m.L = values.Real("L", 0);
+    m.k = values.Real("k", 0);
+    m.ro = values.Real("ro", 0);
+    m.cp = values.Real("cp", 0);
+    m.R = values.Real("R", 0);
     return m;
 }
 
 std::string TMaterialsDatabase::Summary(const std::string &name)
 {
-    const double R = m_file.ReadReal(name, "R", 0);
-    if (R != 0)
-        return Format("R=%0.4f", {R});
-    return Format("k=%0.4f, ro=%0.0f, Cp=%0.3f",
-                  {m_file.ReadReal(name, "k", 0), m_file.ReadReal(name, "ro", 0),
-                   m_file.ReadReal(name, "cp", 0)});
+    const TMaterial m = Read(name);
+    if (m.R != 0)
+        return Format("R=%0.4f", {m.R});
+    return Format("k=%0.4f, ro=%0.0f, Cp=%0.3f", {m.k, m.ro, m.cp});
 }
 
 int IndexOfName(const std::vector<std::string> &names, std::string_view name)
@@ -234,32 +263,22 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
 {
     TCompositeReading reading;
     reading.Name = name;
-    TIniFile file(compositesFile);
-    const int32_t count = file.ReadInt(name, "Count", 0);
-
     // The section read once: an absurd count costs nothing beyond the lines that exist.
-    std::unordered_map<std::string, std::string> values;
-    if (count > 0) {
-        std::vector<std::string> lines;
-        file.ListLines(name, lines);
-        for (const std::string &line : lines) {
-            const size_t eq = line.find('=');
-            values.emplace(IniText::upper(std::string_view(line).substr(0, eq)),
-                           line.substr(eq + 1));
-        }
-    }
+    TIniFile file(compositesFile);
+    SectionValues values(file, name);
+    const int32_t count = values.Int("Count", 0);
 
     const auto where = [&](int i) {
         return "Composite \"" + name + "\" in " + compositesFile + ", Line" + std::to_string(i);
     };
     for (int32_t i = 1; i <= count; ++i) {
-        const auto found = values.find("LINE" + std::to_string(i));
-        if (found == values.end()) {
+        const std::optional<std::string> found = values.Text("Line" + std::to_string(i));
+        if (!found) {
             reading.Error.emplace(
                 where(i) + ": the line is missing (Count=" + std::to_string(count) + ")", name, i);
             return reading;
         }
-        const std::string &line = found->second;
+        const std::string &line = *found;
         const int comma = LastCharPos(',', line);
         if (comma == 0) {
             reading.Error.emplace(
@@ -484,6 +503,15 @@ void TCompositesLock::Write(const TCompositeRecord &record)
                                         CompositeSectionLines(record));
 }
 
+void TCompositesLock::WriteAll(const std::vector<TCompositeRecord> &records)
+{
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    sections.reserve(records.size());
+    for (const TCompositeRecord &record : records)
+        sections.emplace_back(CompositeSectionName(record.Name), CompositeSectionLines(record));
+    TwIniFile(m_file).ReplaceSectionsAtEnd(sections);
+}
+
 void WriteComposite(const std::string &compositesFile, const TCompositeRecord &record)
 {
     TCompositesLock(compositesFile).Write(record);
@@ -505,7 +533,10 @@ std::vector<TCompositeView> RefreshAllComposites(
         if (shown)
             shown(reading, views.back());
     }
+    std::vector<TCompositeRecord> records;
+    records.reserve(views.size());
     for (const TCompositeView &view : views)
-        lock.Write(RecordOf(view));
+        records.push_back(RecordOf(view));
+    lock.WriteAll(records);
     return views;
 }

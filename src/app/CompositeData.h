@@ -41,8 +41,10 @@
 //   Write        TCompositeRecord{NameEd's text, the four result fields' GetValue, for every
 //                data row its description cell and its thickness cell's value};
 //                WriteComposite(file, record).
-//   Refresh      for each name of ReadCompositeNames: Read, then Write, inside one
-//                TCompositesLock (RefreshAllComposites does all of it without a window).
+//   Refresh      RefreshAllComposites(file, materials, a TDesignerUnits set to the window's
+//                display units); its callback shows each composite's Missing report, and
+//                the window then shows the last composite. It reads and calculates every
+//                composite as Read does and writes them all in one atomic change.
 // strativo-calc does the same with TDesignerUnits standing in for the window's fields
 // (ShowComposite), which round exactly as the window's fields do.
 
@@ -419,6 +421,9 @@ public:
     // keeps its permissions. Raises EIniFileException "Unable to write to <file>" when the file
     // cannot be written (a read-only file, a full disk), leaving it as it was.
     void Write(const TCompositeRecord &record);
+    // Write of each record in turn, in one atomic change of the file: the file ends as the
+    // writes one after the other would leave it, or, when it cannot be written, as it was.
+    void WriteAll(const std::vector<TCompositeRecord> &records);
 
 private:
     std::string m_file;
@@ -431,8 +436,10 @@ void WriteComposite(const std::string &compositesFile, const TCompositeRecord &r
 // --- Refreshing all composites ---------------------------------------------------------------
 
 // RefreshAllComposites without a window: under the lock, every composite of the file in sorted
-// order is read and shown in `units` with the current materials, then written back in that
-// order. A composite that cannot be read raises its ECompositeLineError before anything is
+// order is read and shown in `units` with the current materials, then all are written back in
+// that order in one atomic change of the file (TCompositesLock::WriteAll), which leaves the
+// file as writing them one by one would, at the cost of one rewrite instead of one per
+// composite. A composite that cannot be read raises its ECompositeLineError before anything is
 // written. `shown` (when set) gets each composite as it was shown, with its reading's Missing
 // report and Notes, before the writing starts. Gives the views in the order written.
 std::vector<TCompositeView> RefreshAllComposites(

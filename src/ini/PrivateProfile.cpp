@@ -80,6 +80,16 @@ void forEachLineOfSection(std::string_view text, std::string_view section, F &&f
     });
 }
 
+// The header line of a section. Built piece by piece: "[" + a temporary string trips a false
+// GCC 12 -Wrestrict warning in release builds.
+std::string headerLine(std::string_view section)
+{
+    std::string line = "[";
+    line += section;
+    line += ']';
+    return line;
+}
+
 // A file held as lines, each with its own end bytes, so that writing it back gives the same bytes.
 struct Line
 {
@@ -157,7 +167,7 @@ struct Document
                 if (!trim(lines.back().text).empty())
                     lines.push_back(Line{std::string(), "\r\n"});
             }
-            lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+            lines.push_back(Line{headerLine(section), "\r\n"});
             lines.push_back(Line{std::string(key) + "=" + std::string(value), "\r\n"});
             return true;
         }
@@ -213,10 +223,12 @@ struct Document
                 lines.push_back(Line{std::string(), "\r\n"});
         }
         const size_t header = lines.size();
-        lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+        lines.push_back(Line{headerLine(section), "\r\n"});
         for (const auto &[key, value] : entries) {
             const std::string_view name = trim(key);
-            std::string text = std::string(name) + "=" + value;
+            std::string text(name);
+            text += '=';
+            text += value;
             bool replaced = false;
             for (size_t i = header + 1; i < lines.size() && !replaced; ++i) {
                 if (equalsIgnoreCase(classify(lines[i].text).name, name)) {
@@ -393,11 +405,18 @@ bool ReplaceSection(const std::string &file, const std::string &section,
 bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
                          const std::vector<std::pair<std::string, std::string>> &entries)
 {
-    const std::string_view name = trim(section);
+    return ReplaceSectionsAtEnd(file, {{section, entries}});
+}
+
+bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections)
+{
     return change(file, [&](Document &doc) {
         const std::string before = doc.bytes();
-        doc.deleteSection(name);
-        doc.appendSection(name, entries);
+        for (const SectionEntries &s : sections) {
+            const std::string_view name = trim(s.section);
+            doc.deleteSection(name);
+            doc.appendSection(name, s.entries);
+        }
         return doc.bytes() != before;
     });
 }

@@ -60,6 +60,14 @@ bool ReplaceSection(const std::string &file, const std::string &section,
 bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
                          const std::vector<std::pair<std::string, std::string>> &entries);
 
+// ReplaceSectionAtEnd for each section in turn, in one rewrite of the file.
+struct SectionEntries
+{
+    std::string section;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections);
+
 // Removes the key from every section of that name; false when the file cannot be rewritten.
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);
 

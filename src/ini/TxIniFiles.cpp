@@ -1924,9 +1924,19 @@ void TwIniFile::ReplaceLines(const std::string &section, const std::vector<std::
 
 void TwIniFile::ReplaceLinesAtEnd(const std::string &section, const std::vector<std::string> &lines)
 {
-    checkProfileEntry(FileName(), section, "k", "");
-    const auto entries = entriesOf(FileName(), section, lines);
-    if (!PrivateProfile::ReplaceSectionAtEnd(FileName(), section, entries))
+    ReplaceSectionsAtEnd({{section, lines}});
+}
+
+void TwIniFile::ReplaceSectionsAtEnd(
+    const std::vector<std::pair<std::string, std::vector<std::string>>> &sections)
+{
+    std::vector<PrivateProfile::SectionEntries> all;
+    all.reserve(sections.size());
+    for (const auto &[section, lines] : sections) {
+        checkProfileEntry(FileName(), section, "k", "");
+        all.push_back({section, entriesOf(FileName(), section, lines)});
+    }
+    if (!PrivateProfile::ReplaceSectionsAtEnd(FileName(), all))
         throwUnableToWrite(FileName());
 }
 
