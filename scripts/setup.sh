@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils imagemagick poppler-utils hyperfine time dbus-daemon
     fonts-dejavu-core fonts-liberation2 locales
+    util-linux  # setpriv: tests run a helper program as an ordinary user
 )
 
 as_root() {

@@ -190,10 +190,14 @@ void TIniFileMerger::ReadDataFiles()
     for (size_t i = 0; i < m_userPaths.size(); ++i) {
         const std::string &userPath = m_userPaths[i];
         const bool userExists = fileExists(userPath);
-        if (!userExists && !fileExists(m_installPaths[i]))
+        // Without an install copy there is nothing to merge, and no other program is merging
+        // this file: a merge deletes the install copy only once it has finished.
+        const bool installExists = fileExists(m_installPaths[i]);
+        if (!userExists && !installExists)
             continue;
-        if (std::find(m_userPaths.begin(), m_userPaths.begin() + std::ptrdiff_t(i), userPath)
-            == m_userPaths.begin() + std::ptrdiff_t(i)) {
+        if (installExists
+            && std::find(m_userPaths.begin(), m_userPaths.begin() + std::ptrdiff_t(i), userPath)
+                   == m_userPaths.begin() + std::ptrdiff_t(i)) {
             // The lock goes beside the file: at the first start its folder is still to be made.
             QDir().mkpath(QFileInfo(qPath(userPath)).absolutePath());
             auto lock = std::make_unique<DataFileLock>(userPath);

@@ -47,9 +47,10 @@ using TMergeNotifier = std::function<void(const std::string &message)>;
 // first. Driven by the "Data files" section of the program's configuration file.
 //
 // Two programs started together would merge the same file at once and undo each other's
-// answers. So each user file is locked (DataFileLock) from its backup to the end of its merge;
-// a program that cannot get the lock within a few seconds leaves that file alone (no backup, no
-// merge: the other program is doing both) and says so through the notifier.
+// answers. So each user file with an install copy waiting is locked (DataFileLock) from its
+// backup to the end of its merge; a program that cannot get the lock within a few seconds leaves
+// that file alone (no backup, no merge: the other program is doing both) and says so through the
+// notifier.
 class TIniFileMerger
 {
 public:
@@ -64,8 +65,9 @@ public:
     TIniFileMerger(const TIniFileMerger &) = delete;
     TIniFileMerger &operator=(const TIniFileMerger &) = delete;
 
-    // Reads the data file list, locks each user file and backs up every existing one to its
-    // ".bak". A configuration file that is a folder (or anything but a file) lists nothing.
+    // Reads the data file list, locks each user file that has an install copy waiting, and
+    // backs up every existing one to its ".bak". A configuration file that is a folder (or
+    // anything but a file) lists nothing.
     void ReadDataFiles();
     // Merges the listed files, the last listed first, releasing each one's lock after it; then
     // tells the user what was left alone.

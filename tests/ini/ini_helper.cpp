@@ -7,10 +7,12 @@
 //                                                          keep, install, later or all
 //   ini_helper churn-mem <file> <sections> [versions]      rewrites the whole file through
 //                                                          TMemIniFile::Flush, version after
-//                                                          version, until killed (or that many)
+//                                                          version, until killed (or that many);
+//                                                          prints "wrote N" after each
 //   ini_helper init-ini <file>                             writes version 0 of a churn-ini file
 //   ini_helper churn-ini <file>                            counts [Meta] seq up through
-//                                                          TIniFile::WriteText until killed
+//                                                          TIniFile::WriteText until killed;
+//                                                          prints "wrote N" after each
 //   ini_helper check-mem <file> <sections>                 prints the version of a churn-mem
 //                                                          file; fails unless it is complete
 //   ini_helper check-ini <file>                            the same for a churn-ini file
@@ -111,6 +113,7 @@ void churnMem(const std::string &file, int sections, long versions)
                 ini.WriteText(sectionName(s), keyName(k), memValue(seq, s, k));
         }
         ini.Flush();
+        std::cout << "wrote " << seq << std::endl;
     }
 }
 
@@ -161,8 +164,10 @@ void initIni(const std::string &file)
 [[noreturn]] void churnIni(const std::string &file)
 {
     TIniFile ini(file);
-    for (long seq = ini.ReadInt("Meta", "seq", 0) + 1;; ++seq)
+    for (long seq = ini.ReadInt("Meta", "seq", 0) + 1;; ++seq) {
         ini.WriteInt("Meta", "seq", int32_t(seq));
+        std::cout << "wrote " << seq << std::endl;
+    }
 }
 
 int checkIni(const std::string &file)

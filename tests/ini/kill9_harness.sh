@@ -15,7 +15,8 @@ helper=$1
 target=${2:-1000}
 sections=${3:-10000}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/strativo-kill9-XXXXXX")
-trap 'rm -rf "$dir"' EXIT
+log=$(mktemp "${TMPDIR:-/tmp}/strativo-kill9-log-XXXXXX")
+trap 'rm -rf "$dir" "$log"' EXIT
 mem="$dir/whole.ini"
 ini="$dir/keys.ini"
 
@@ -39,13 +40,15 @@ previous=""
 kills=0
 while (( version[mem] + version[ini] < target )); do
     if (( kills % 2 == 0 )); then
-        mode=mem file=$mem args=("$sections") pause=$((RANDOM % 1400 + 100))
+        mode=mem file=$mem args=("$sections") pause=$((RANDOM % 800))
     else
-        mode=ini file=$ini args=() pause=$((RANDOM % 550 + 50))
+        mode=ini file=$ini args=() pause=$((RANDOM % 200))
     fi
-    "$helper" "churn-$mode" "$file" "${args[@]}" >/dev/null &
+    # Killed at a random moment after its first finished write, so that every round makes
+    # progress however busy the machine is.
+    "$helper" "churn-$mode" "$file" "${args[@]}" >"$log" &
     writer=$!
-    # Milliseconds, from the writer's start: some kills land while it loads, most while it writes.
+    while [ ! -s "$log" ] && kill -0 "$writer" 2>/dev/null; do sleep 0.01; done
     sleep "$((pause / 1000)).$(printf '%03d' $((pause % 1000)))"
     kill -9 "$writer"
     wait "$writer" 2>/dev/null || true

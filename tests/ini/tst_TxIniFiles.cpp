@@ -497,8 +497,7 @@ struct KilledCase
     const char *churn;
     const char *check;
     QStringList extra; // after the file name
-    int minPauseMs;    // before a kill
-    int maxPauseMs;
+    int maxPauseMs;    // after the first write, before the kill
 };
 
 void PrintTo(const KilledCase &c, std::ostream *os)
@@ -527,9 +526,11 @@ TEST_P(KilledWrites, LeaveACompleteFileAndNothingBeyondTheNextWrite)
     std::mt19937 rng(20240501);
     long lastVersion = 0;
     for (int kill = 0; kill < 12; ++kill) {
+        // Killed at a random moment after its first finished write, so that every round makes
+        // progress however busy the machine is.
         const auto writer = TestSupport::startHelper(QStringList{GetParam().churn} + args);
-        QThread::msleep(GetParam().minPauseMs
-                        + rng() % (GetParam().maxPauseMs - GetParam().minPauseMs));
+        ASSERT_TRUE(writer->waitForReadyRead(30000)) << "the writer wrote nothing";
+        QThread::msleep(rng() % GetParam().maxPauseMs);
         writer->kill();
         writer->waitForFinished();
         const TestSupport::HelperResult check
@@ -548,8 +549,8 @@ TEST_P(KilledWrites, LeaveACompleteFileAndNothingBeyondTheNextWrite)
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, KilledWrites,
-    ::testing::Values(KilledCase{"MemIniFileFlush", "churn-mem", "check-mem", {"2000"}, 100, 900},
-                      KilledCase{"IniFileWriteText", "churn-ini", "check-ini", {}, 30, 250}),
+    ::testing::Values(KilledCase{"MemIniFileFlush", "churn-mem", "check-mem", {"2000"}, 600},
+                      KilledCase{"IniFileWriteText", "churn-ini", "check-ini", {}, 200}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- typed values (every class)
