@@ -25,7 +25,8 @@
 //                Factor 1, Offset 0) and LayerColumnsDisabled; the number fields from
 //                ThicknessEdSetup, LoEdSetup, UoEdSetup, CpEdSetup and RFractEdSetup.
 //   names        ReadCompositeNames(file) for CompositeNames; TMaterialsDatabase::ReadNames for
-//                MaterialNames; MaterialSummary for the picker's status line.
+//                MaterialNames; TMaterialsDatabase::Summary (MaterialSummary) for the picker's
+//                status line.
 //   a material   TMaterialsDatabase::Read(name), then LayerPropertiesOf(material, thickness)
 //                (GetMaterial and GetLayerProperties).
 //   Read         ReadComposite(file, name, materials, MaterialNames, the table's thickness

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -546,6 +547,36 @@ TEST(Programs, AnswerVersionAndHelpWithoutAWindow)
     EXPECT_EQ(help.code, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: strativo [FILE]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+}
+
+TEST_F(CalcProgram, InstalledBesideStrativoAndReadsTheSharedDataFolder)
+{
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    const QString prefix = m_dir.filePath("portable");
+    cmake.start(STRATIVO_CMAKE_COMMAND, {"--install", STRATIVO_BINARY_DIR, "--prefix", prefix});
+    ASSERT_TRUE(cmake.waitForFinished(50000));
+    ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
+    const QString program = prefix + "/Quorvane/Strativo/strativo-calc";
+    ASSERT_TRUE(QFileInfo(prefix + "/Quorvane/Strativo/strativo").isExecutable());
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    // Before the first start of Strativo the shared data folder is empty.
+    const std::string shared = prefix.toStdString() + "/Quorvane/Common Files/";
+    const Process before = runProgram(program, {});
+    EXPECT_EQ(before.code, ceBadInput);
+    EXPECT_EQ(before.err, "strativo-calc: " + shared
+                              + "materials.dat: the materials database does not exist\n");
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
+    for (const char *file : {"materials.dat", "composition.dat"}) {
+        TestSupport::writeFile(QString::fromStdString(shared + file),
+                               TestSupport::readFile(prefix + "/Quorvane/Strativo/Install/" + file));
+    }
+    const Process after = runProgram(program, {"Wall"});
+    EXPECT_EQ(after.code, ceOk) << after.err;
+    EXPECT_NE(after.out.find("\nWall "), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find(" 0.26888 "), std::string::npos) << after.out;
 }
 
 TEST_F(CalcProgram, ProgramRefusesAReadOnlyDatabaseAndLeavesIt)
