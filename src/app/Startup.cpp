@@ -3,8 +3,10 @@
 #include "Application.h"
 #include "Main.h"
 #include "TxAppPaths.h"
+#include "TxIniSelect.h"
 #include "TxInstallDataConfirm.h"
 #include "TxMergeINI.h"
+#include "TxQuillet.h"
 #include "TxVerInfo.h"
 
 #include <QFont>
@@ -30,6 +32,9 @@ void MapDesignFonts()
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    // The editor's gutter font, a fixed-pitch system font.
+    QFont::insertSubstitutions(QStringLiteral("Terminal"), {QStringLiteral("DejaVu Sans Mono"),
+                                                            QStringLiteral("Liberation Mono")});
 }
 
 TStartupSteps ProgramStartupSteps()
@@ -59,6 +64,34 @@ void RunUnitInitialisation(const TStartupSteps &steps)
     }
 }
 
+TLongLivedWindows::~TLongLivedWindows()
+{
+    // In the reverse order of creation; each reference is cleared before its window goes.
+    if (quilletForm && QuilletForm == quilletForm.get())
+        QuilletForm = nullptr;
+    quilletForm.reset();
+    if (selectSectionForm && SelectSectionForm == selectSectionForm.get())
+        SelectSectionForm = nullptr;
+    selectSectionForm.reset();
+    if (mainForm && MainForm == mainForm.get())
+        MainForm = nullptr;
+    mainForm.reset();
+}
+
+TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
+                                         const std::string &commandLineFile)
+{
+    TLongLivedWindows windows;
+    windows.mainForm = std::make_unique<TMainForm>(programFile, nullptr);
+    MainForm = windows.mainForm.get();
+    // The composite designer is created here, between the main window and the section picker.
+    windows.selectSectionForm = std::make_unique<TSelectSectionForm>();
+    SelectSectionForm = windows.selectSectionForm.get();
+    windows.quilletForm = std::make_unique<TQuilletForm>(programFile, commandLineFile, nullptr);
+    QuilletForm = windows.quilletForm.get();
+    return windows;
+}
+
 int RunProgram(int argc, char **argv)
 {
     TApplication app(argc, argv);
@@ -76,16 +109,10 @@ int RunProgram(int argc, char **argv)
 
     // The title was set when the application object was made, before the merge's dialog.
 
-    // The long-lived windows, in their fixed order: the main window first; the composite
-    // designer, the section picker and the INI text editor follow it here as they join.
-    auto mainForm = std::make_unique<TMainForm>();
-    MainForm = mainForm.get();
-
-    mainForm->show();
-    mainForm->activateWindow();
-    const int result = app.exec();
-    MainForm = nullptr;
-    return result;
+    const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), CommandLineFile());
+    windows.mainForm->show();
+    windows.mainForm->activateWindow();
+    return app.exec();
 }
 
 std::optional<int> AnswerInformationOption(const std::vector<std::string> &arguments,

@@ -5,9 +5,14 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class TMainForm;
+class TQuilletForm;
+class TSelectSectionForm;
 
 // Numbers use a point and lists a comma for the whole run, whatever the user's locale.
 inline constexpr char DecimalSeparator = '.';
@@ -37,6 +42,24 @@ TStartupSteps ProgramStartupSteps();
 // Runs the steps in order. An exception from a step ends the run there and propagates: the
 // steps after it rely on it.
 void RunUnitInitialisation(const TStartupSteps &steps);
+
+// The long-lived windows. While an object of this kind exists, the program-wide references
+// (MainForm, SelectSectionForm, QuilletForm) point at its windows.
+struct TLongLivedWindows
+{
+    TLongLivedWindows() = default;
+    TLongLivedWindows(TLongLivedWindows &&) = default;
+    ~TLongLivedWindows();
+
+    std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TSelectSectionForm> selectSectionForm;
+    std::unique_ptr<TQuilletForm> quilletForm;
+};
+
+// Creates the long-lived windows in their fixed order: the main window, the section picker and
+// the INI text editor, which loads `commandLineFile`. The given program file gives the captions.
+TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
+                                         const std::string &commandLineFile);
 
 // The whole program: gives the process exit code.
 int RunProgram(int argc, char **argv);

@@ -2,6 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// A pixel position kept within 32 bits; sums of many huge cells saturate instead of wrapping.
+int32_t saturated(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
 
 AxisLayout makeAxisLayout(const AxisParams &params, int32_t extent)
 {
@@ -11,21 +23,23 @@ AxisLayout makeAxisLayout(const AxisParams &params, int32_t extent)
     a.FirstScrollCell = params.firstScrollCell;
     a.CellCount = params.cellCount;
     a.Sizes = params.sizes;
-    int32_t fixedEnd = 0;
+    int64_t fixedEnd = 0;
     for (int32_t i = 0; i < a.FixedCount; ++i)
-        fixedEnd += a.CellSize(i) + a.LineWidth;
-    a.FixedEnd = fixedEnd;
+        fixedEnd += int64_t(a.CellSize(i)) + a.LineWidth;
+    a.FixedEnd = saturated(fixedEnd);
     a.ClientExtent = extent;
-    a.CellsEnd = fixedEnd;
-    a.WholeCellsEnd = fixedEnd;
+    a.CellsEnd = a.FixedEnd;
+    a.WholeCellsEnd = a.FixedEnd;
     a.LastWholeCell = a.FirstScrollCell;
+    int64_t cellsEnd = a.FixedEnd;
     for (int32_t i = a.FirstScrollCell; i < a.CellCount; ++i) {
-        a.CellsEnd += a.CellSize(i) + a.LineWidth;
+        cellsEnd += int64_t(a.CellSize(i)) + a.LineWidth;
         // A cell whose line only just passes the edge still counts as whole.
-        if (a.CellsEnd > extent + a.LineWidth) {
+        if (cellsEnd > int64_t(extent) + a.LineWidth) {
             a.CellsEnd = extent;
             break;
         }
+        a.CellsEnd = saturated(cellsEnd);
         a.LastWholeCell = i;
         a.WholeCellsEnd = a.CellsEnd;
     }
@@ -40,7 +54,7 @@ int32_t largestFirstCell(const AxisLayout &axis, int32_t target)
         const int32_t size = axis.CellSize(i);
         if (size <= 0)
             continue;
-        room -= size + axis.LineWidth;
+        room -= int64_t(size) + axis.LineWidth;
         if (room < axis.FixedEnd) {
             if (result == target && axis.CellSize(target) <= 0)
                 result = i;
@@ -67,7 +81,7 @@ int32_t cellAtPosition(const AxisLayout &axis, int32_t p)
         end = axis.FixedEnd;
     }
     for (int32_t i = first; i <= last; ++i) {
-        end += axis.CellSize(i) + axis.LineWidth;
+        end += int64_t(axis.CellSize(i)) + axis.LineWidth;
         if (p < end)
             return i;
     }
@@ -93,7 +107,7 @@ int32_t cellStart(const AxisLayout &axis, int32_t index)
         return 0; // scrolled off
     }
     for (int32_t i = first; i < index; ++i) {
-        pos += axis.CellSize(i) + axis.LineWidth;
+        pos += int64_t(axis.CellSize(i)) + axis.LineWidth;
         if (pos > axis.ClientExtent)
             return 0;
     }
@@ -182,7 +196,7 @@ int64_t axisDistance(const AxisLayout &axis, int32_t from, int32_t to, int64_t l
     const int32_t lo = std::min(from, to);
     const int32_t hi = std::max(from, to);
     for (int32_t i = lo; i < hi && sum <= limit; ++i)
-        sum += axis.CellSize(i) + axis.LineWidth;
+        sum += int64_t(axis.CellSize(i)) + axis.LineWidth;
     return to > from ? -sum : sum;
 }
 
@@ -223,4 +237,12 @@ int32_t thumbToFirstCell(int position, int32_t minFirst, int32_t maxFirst, bool 
     if (reversed)
         return int32_t(maxFirst - std::lround(step));
     return int32_t(minFirst + std::lround(step));
+}
+
+int64_t sizeAtLine(const AxisLayout &axis, int32_t index, int32_t linePosition)
+{
+    int64_t start = axis.FixedEnd;
+    for (int32_t i = axis.FirstScrollCell; i < index; ++i)
+        start += int64_t(axis.CellSize(i)) + axis.LineWidth;
+    return linePosition - start;
 }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <stdexcept>
 
+// The largest width or height of a cell in pixels (Qt's largest widget size); larger sizes are
+// clamped to it, so that the layout sums stay far from the integer limits.
+constexpr int32_t MaxCellSize = 16777215;
+
 // Raised for bad requests to a grid (indices, fixed counts, array sizes).
 class EInvalidGridOperation : public std::runtime_error
 {
@@ -126,3 +130,7 @@ AxisSizingHit axisSizingHit(const AxisLayout &axis, int32_t p);
 int scrollBarPosition(int32_t first, int32_t fixedCount, int32_t maxFirst);
 // First cell for a thumb position 0..127, `reversed` for a mirrored horizontal bar.
 int32_t thumbToFirstCell(int position, int32_t minFirst, int32_t maxFirst, bool reversed);
+
+// The size a cell gets when a sizing drag ends with its far boundary at `linePosition`: that
+// position minus the start of the cell. Fixed and scrolled-off cells are not sized by dragging.
+int64_t sizeAtLine(const AxisLayout &axis, int32_t index, int32_t linePosition);

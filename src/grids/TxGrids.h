@@ -1,11 +1,16 @@
 #pragma once
 
-// The grid core: TxCustomGrid shows a rectangle of cells with fixed leading rows and columns,
-// grid lines, a selection and a focus rectangle; it holds no cell contents and asks overridable
-// operations what to paint and edit. TxDrawGrid publishes those operations as events.
+// The grid control family. TxCustomGrid shows a rectangle of cells with fixed leading rows and
+// columns, grid lines, a selection and a focus rectangle; it holds no cell contents and asks
+// overridable operations what to paint and edit. TxDrawGrid publishes those operations as
+// events. TxInplaceEdit is the formatted edit field the grid lays over the current cell to edit
+// it. TxStringGrid keeps a text and an object reference per cell in sparse storage.
 
 #include "GridArrays.h"
 #include "GridLayout.h"
+#include "GridMoves.h"
+#include "SparseStorage.h"
+#include "TxFmtEdit.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -16,8 +21,87 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 class QPainter;
+class TxCustomGrid;
+
+// The in-place cell editor: a borderless formatted edit field that its grid lays exactly over
+// the current cell. It loads the cell's text from the grid, routes the keys the grid moves with
+// to the grid, and reports only the user's own edits, which the grid stores in the cell at once.
+// Made by the grid's NewEditor on first use and owned by the grid.
+class TxInplaceEdit : public TxCustomEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TxInplaceEdit(QWidget *parent = nullptr);
+
+    TxCustomGrid *Grid() const { return m_grid; }
+    // Ties the editor to its grid, once, after creation.
+    void SetGrid(TxCustomGrid *grid);
+    // Message time of the last left-button press on the grid; 0 once used.
+    ulong ClickTime() const { return m_clickTime; }
+    void SetClickTime(ulong time) { m_clickTime = time; }
+
+    // The user may edit only what the grid lets be written.
+    bool CanModify() const override;
+
+    // Fits the text area inside the editor, so that the text lies where the cell drew it.
+    virtual void FitTextRect();
+    // Empties the editor, takes the current cell's text from the grid and the grid's length
+    // limit (0 for none, -1 for a read-only cell).
+    virtual void LoadFromGrid();
+
+    // Placement over a cell rectangle in the grid's client coordinates; an empty rectangle
+    // hides the editor. Move is used when the editor shows, MoveInPlace when the grid scrolls.
+    void Move(const QRect &rect);
+    void MoveInPlace(const QRect &rect);
+    // Hides the editor; when it held the keyboard focus the focus goes to the grid.
+    void Hide();
+    // Marks the editor and the grid area under it for repaint.
+    void Invalidate();
+    // Caret to the end of the text, nothing selected.
+    void Deselect();
+    // Sets the format without the text-field rule that empties a "0.0", so that a cell's text
+    // survives a change of format.
+    void SetFormat(const QString &format);
+
+    using TxCustomEdit::SetFormatStr;
+    using TxCustomEdit::SetRangeHi;
+    using TxCustomEdit::SetRangeLo;
+    using TxCustomEdit::SetText;
+
+protected:
+    // The key table: keys the grid moves with go to it; the rest go to the grid's OnKeyDown and
+    // then to the formatted field's own handling.
+    void KeyDown(int &key, Qt::KeyboardModifiers modifiers) override;
+    // The grid's key press first, then the filters for refused and read-only input.
+    void KeyPress(QString &chars) override;
+
+    bool event(QEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    void Place(const QRect &rect);
+    bool Writable() const;
+    // Where the caret or selection stands, for the keys that leave the text at its ends.
+    bool AtLeftSide() const;
+    bool AtRightSide() const;
+
+    TxCustomGrid *m_grid = nullptr;
+    ulong m_clickTime = 0;
+    // The press that made a double click out of the grid's click; the platform's own double
+    // click for the same press is then not a second one.
+    bool m_doubleFromClickTime = false;
+};
 
 enum TxGridOption : uint16_t {
     xgoFixedVertLine = 1 << 0,
@@ -70,20 +154,11 @@ public:
         mmRowMoving,
         mmColMoving
     };
-    // Requests a scroll bar sends.
-    enum TxScrollCode : uint8_t {
-        scLineUp,
-        scLineDown,
-        scPageUp,
-        scPageDown,
-        scPosition,
-        scTrack,
-        scTop,
-        scBottom,
-        scEndScroll
-    };
-    // Directions of automatic scrolling while selecting with the mouse.
-    enum TxScrollDirection : uint8_t { sdLeft = 1, sdRight = 2, sdUp = 4, sdDown = 8 };
+    // Requests a scroll bar sends, and directions of automatic scrolling (GridMoves.h).
+    using TxScrollCode = ::TxScrollCode;
+    using enum ::TxScrollCode;
+    using TxScrollDirection = ::TxScrollDirection;
+    using enum ::TxScrollDirection;
 
     explicit TxCustomGrid(QWidget *parent = nullptr);
     ~TxCustomGrid() override;
@@ -95,6 +170,7 @@ public:
     std::function<void(TxCustomGrid *)> OnExit;
     std::function<void(TxCustomGrid *, int &key, Qt::KeyboardModifiers shift)> OnKeyDown;
     std::function<void(TxCustomGrid *, QChar &key)> OnKeyPress;
+    std::function<void(TxCustomGrid *, int &key, Qt::KeyboardModifiers shift)> OnKeyUp;
     std::function<void(TxCustomGrid *, Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>
         OnMouseDown;
     std::function<void(TxCustomGrid *, Qt::KeyboardModifiers, int x, int y)> OnMouseMove;
@@ -168,9 +244,18 @@ public:
         return m_colFormatStr.value(index, m_defaultColFormatStr);
     }
     void SetColFormatStr(int32_t index, const QString &value);
-    // Whether individual sizes exist (the arrays are made on the first individual value).
+    // Whether individual values exist (the arrays are made on the first individual value).
     bool HasColWidths() const { return m_colWidths.exists(); }
     bool HasRowHeights() const { return m_rowHeights.exists(); }
+    bool HasColFormatStr() const { return m_colFormatStr.exists(); }
+
+    // The persisted layout lists "ColWidths", "ColFormatStr" and "RowHeights", in that order,
+    // each only when its array exists (GridLayoutLists.h gives the text form). Loading assigns
+    // every entry through the ordinary setters, so it follows ColCount and RowCount; a list of
+    // another length, an absurd size or text that is no list raises EStreamError and changes
+    // nothing.
+    std::string SaveLayoutLists() const;
+    virtual void LoadLayoutLists(std::string_view text);
 
     // Layout and hit testing, fresh for the current client size.
     GridLayout Layout() const;
@@ -192,7 +277,8 @@ public:
 
     // Editing life cycle. ShowEditor/HideEditor switch editor mode (Editing) and sync or close
     // the editor; CloseEditor stores the editor's text and hides it; SyncEditor shows, moves or
-    // reloads it for the current cell. No editor is made at this level (NewEditor).
+    // reloads it for the current cell; CommitEditor validates the editor's text and stores it;
+    // ReloadEditor loads it again from the cell without storing it first.
     virtual void ShowEditor();
     virtual void HideEditor();
     virtual void CloseEditor();
@@ -214,14 +300,19 @@ public:
     QPainter *Canvas() const { return m_canvas; }
     // True when the grid, or a child of it, holds its window's focus.
     bool IsActiveControl() const;
+    // The in-place editor, made on first use; null before.
+    TxInplaceEdit *InplaceEditor() const { return m_editor; }
+    // Column and row of the cell whose text the editor holds, -1 when none.
+    int32_t EditCol() const { return m_editCol; }
+    int32_t EditRow() const { return m_editRow; }
 
 protected:
     // Overridable operations. Which boundary a press at (x, y) would resize: columns only in the
     // fixed rows, rows only in the fixed columns; mmNone when none.
     virtual TxMouseMode SizingHitTest(int x, int y, const GridLayout &layout, int32_t &index,
                                       int32_t &position, int32_t &offset) const;
-    // Makes the in-place editor; none exists at this level.
-    virtual QWidget *NewEditor() { return nullptr; }
+    // Makes the in-place editor, once; the grid ties it to itself and owns it.
+    virtual TxInplaceEdit *NewEditor();
     // Whether the editor may show now: editing wanted, no row select, and the grid active
     // (or xgoAlwaysShowEditor).
     virtual bool CanShowEditor();
@@ -258,6 +349,7 @@ protected:
     // Input handlers in the grid's terms; descendants override them and call the base.
     virtual void KeyDown(int &key, Qt::KeyboardModifiers shift);
     virtual void KeyPress(QChar &key);
+    virtual void KeyUp(int &key, Qt::KeyboardModifiers shift);
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool dblClick,
                            int x, int y);
     virtual void MouseMove(Qt::KeyboardModifiers shift, int x, int y);
@@ -265,6 +357,13 @@ protected:
     virtual bool MouseWheel(bool down, Qt::KeyboardModifiers shift, QPoint point);
     virtual void Click();
     virtual void DblClick();
+    // The focus arrived in the grid from elsewhere (OnEnter), or left the grid and its editor
+    // (OnExit).
+    virtual void Enter();
+    virtual void Exit();
+    // Loads the editor for the current cell: the cell is remembered as the edited one, the
+    // column's format string and the cell's text go in, the text is selected.
+    virtual void LoadEditor();
 
     // Repaint requests; nothing happens before the widget exists on screen.
     void InvalidateCell(int32_t col, int32_t row);
@@ -295,6 +394,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -312,7 +413,7 @@ protected:
     int32_t m_colCount = 5;
     GridIndexArray<int32_t> m_colWidths;
     GridIndexArray<String12> m_colFormatStr;
-    QWidget *m_editor = nullptr;
+    TxInplaceEdit *m_editor = nullptr;
     CellPoint m_current;
     int32_t m_defaultColWidth = 64;
     String12 m_defaultColFormatStr = QStringLiteral("%S");
@@ -343,7 +444,16 @@ protected:
     bool m_focusFromEditor = false;
 
 private:
+    friend class TxInplaceEdit;
+
     void InitialPosition();
+    void AdoptEditor();
+    void EditorEdited();
+    void FocusLeft(Qt::FocusReason reason);
+    void EditorFocusLost(Qt::FocusReason reason);
+    void LeaveByTab(bool forward);
+    void RotateWheel(QWheelEvent *e);
+    void RememberClickTime(const QMouseEvent *e);
     void CountChange(int32_t cols, int32_t rows);
     void ApplyCounts(int32_t cols, int32_t rows, CellPoint oldFirst, const GridLayout &oldLayout,
                      bool hadWindow, int32_t oldCols, int32_t oldRows);
@@ -417,4 +527,103 @@ protected:
     void AfterColumnMove(int32_t from, int32_t to) override;
     void AfterRowMove(int32_t from, int32_t to) override;
     void AfterTopLeftChange() override;
+};
+
+class TxStringGrid;
+
+// A string-list view of one row or one column of a string grid, made by the grid on demand.
+// Reading and writing go to the grid's cells; inserting and deleting positions is refused
+// ("Cannot insert or delete rows from grid"). A bulk assignment repaints the grid once.
+class TStringGridStrings : public TxStrings
+{
+public:
+    // Index 0 shows nothing, k > 0 shows row k - 1, a negative index shows column ~index.
+    TStringGridStrings(TxStringGrid *grid, int32_t index);
+
+    // ColCount for a row view, RowCount for a column view, 0 for the empty view.
+    int32_t Count() const override;
+    QString Get(int32_t index) const override;
+    void Put(int32_t index, const QString &text) override;
+    TObjectRef GetObject(int32_t index) const override;
+    void PutObject(int32_t index, TObjectRef object) override;
+    // Puts the text into the first position whose text is empty; -1 when every one holds text.
+    int32_t Add(const QString &text) override;
+    void Insert(int32_t index, const QString &text) override;
+    void Delete(int32_t index) override;
+    // Empties every position: the row's items, or the column from its end.
+    void Clear() override;
+    // Takes the source's texts and objects into positions 0..min(counts) - 1, leaving the
+    // positions beyond the source's count as they were.
+    void Assign(const TxStrings &source) override;
+
+    int32_t Index() const { return m_index; }
+
+protected:
+    void SetUpdateState(bool updating) override;
+
+private:
+    TxStringGrid *m_grid;
+    int32_t m_index;
+};
+
+// The grid that holds data: a text and an object reference per cell, kept in sparse storage so
+// that a large, mostly empty grid costs little. It paints each cell's text, feeds the editor
+// from the cells and stores its text back, and moves cell contents with rows and columns.
+// Lowering ColCount or RowCount drops nothing: the cells show again when the grid grows.
+class TxStringGrid : public TxDrawGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TxStringGrid(QWidget *parent = nullptr);
+    ~TxStringGrid() override;
+
+    // Any column and row from 0 are accepted, also beyond the counts; a negative one raises
+    // EListError. Program code writing the current cell's text reloads an open editor.
+    QString CellText(int32_t col, int32_t row) const;
+    void SetCellText(int32_t col, int32_t row, const QString &text);
+    TObjectRef CellObject(int32_t col, int32_t row) const;
+    void SetCellObject(int32_t col, int32_t row, TObjectRef object);
+    // The row's view, made on demand and kept by the grid.
+    TStringGridStrings *RowStrings(int32_t row);
+    void SetRowStrings(int32_t row, const TxStrings &source);
+
+    // Keeps the selection highlight of selected cells while the grid is not the active control.
+    bool AlwaysShowCell() const { return m_alwaysShowCell; }
+    void SetAlwaysShowCell(bool value);
+
+    // Whether a cell holds an item (text, an object, or an empty text a move left).
+    bool HasCellItem(int32_t col, int32_t row) const;
+    // Whether a row has a list, and whether it and a column have their views.
+    bool HasRowList(int32_t row) const { return m_data.Get(row) != nullptr; }
+    bool HasRowView(int32_t row) const { return m_rowViews.Get(row) != nullptr; }
+    bool HasColumnView(int32_t col) const { return m_colViews.Get(col) != nullptr; }
+
+    // Set while a view is updated in bulk: cell repaints wait for one whole-grid repaint.
+    void SetUpdateState(bool updating);
+
+    void RemoveRow(int32_t row) override;
+
+protected:
+    QString FetchEditText(int32_t col, int32_t row) override;
+    void StoreEditText(int32_t col, int32_t row, const QString &text) override;
+    void PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDrawState state) override;
+    void AfterColumnMove(int32_t from, int32_t to) override;
+    void AfterRowMove(int32_t from, int32_t to) override;
+
+private:
+    friend class TStringGridStrings;
+
+    TStringSparseList *RowList(int32_t row, bool make);
+    void EnsureViews(int32_t col, int32_t row);
+    void CellUpdated(int32_t col, int32_t row);
+    void DrawCellText(const QRect &rect, const QString &text, bool clipped);
+
+    TSparseList m_data;     // the row lists (TStringSparseList), by row
+    TSparseList m_rowViews; // TStringGridStrings, by row
+    TSparseList m_colViews; // TStringGridStrings, by column
+    bool m_updateLock = false;
+    bool m_repaintPending = false;
+    int32_t m_editUpdate = 0;
+    bool m_alwaysShowCell = false;
 };

@@ -4,15 +4,22 @@
 #include "Format.h"
 #include "TxUnitsForm.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -83,6 +90,8 @@ std::string FullPrecision(long double value)
 
 TxCustomEdit::TxCustomEdit(QWidget *parent) : QLineEdit(parent)
 {
+    // The length limit is the field's own (MaxLength); the control's would cut what it shows.
+    QLineEdit::setMaxLength(std::numeric_limits<int>::max());
     setText(QStringLiteral("0.0"));
     // Every change the control makes itself (typing it was given, paste, cut, delete, undo)
     // counts as an edit.
@@ -472,6 +481,12 @@ void TxCustomEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    if (key != 0 && m_maxLength > 0 && event->matches(QKeySequence::Paste)) {
+        if (!isReadOnly())
+            InsertWithinLimit(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     if (key != 0)
         QLineEdit::keyPressEvent(event);
     else
@@ -528,7 +543,7 @@ void TxCustomEdit::KeyPress(QString &chars)
         del();
         SetModified(true);
     }
-    if (AcceptChar(ch))
+    if (AcceptChar(ch) && RoomFor(chars.length()))
         insert(chars);
     else
         Beep();
@@ -552,6 +567,81 @@ bool TxCustomEdit::AcceptChar(QChar ch)
     default:
         return true;
     }
+}
+
+bool TxCustomEdit::RoomFor(int inserted) const
+{
+    if (m_maxLength <= 0)
+        return true;
+    const qsizetype length = text().length() - selectedText().length() + inserted;
+    return length <= m_maxLength || length <= text().length();
+}
+
+void TxCustomEdit::InsertWithinLimit(const QString &text)
+{
+    QString piece = text;
+    if (!RoomFor(piece.length())) {
+        const qsizetype kept = this->text().length() - selectedText().length();
+        const qsizetype room = std::max<qsizetype>(m_maxLength, this->text().length()) - kept;
+        piece.truncate(std::max<qsizetype>(0, room));
+        Beep();
+    }
+    if (!piece.isEmpty() || hasSelectedText())
+        insert(piece);
+}
+
+QMenu *TxCustomEdit::CreateEditMenu()
+{
+    QMenu *menu = createStandardContextMenu();
+    if (m_maxLength <= 0)
+        return menu;
+    // Known by its name where Qt gives one, else by the shortcut shown beside its label.
+    const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction *action : menu->actions()) {
+        const bool paste
+            = action->objectName() == QLatin1String("edit-paste")
+              || (!pasteKeys.isEmpty() && action->text().section(u'\t', 1) == pasteKeys);
+        if (!paste)
+            continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this,
+                [this] { InsertWithinLimit(QGuiApplication::clipboard()->text()); });
+    }
+    return menu;
+}
+
+void TxCustomEdit::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = CreateEditMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TxCustomEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Pasting the selection with the middle button keeps within the limit as well.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::MiddleButton && m_maxLength > 0 && clipboard->supportsSelection()
+        && !isReadOnly()) {
+        deselect();
+        setCursorPosition(cursorPositionAt(event->position().toPoint()));
+        InsertWithinLimit(clipboard->text(QClipboard::Selection));
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TxCustomEdit::dropEvent(QDropEvent *event)
+{
+    // Dropped text that would pass the limit is refused whole.
+    if (m_maxLength > 0 && event->mimeData()->hasText()
+        && text().length() + event->mimeData()->text().length() > m_maxLength) {
+        event->ignore();
+        Beep();
+        return;
+    }
+    QLineEdit::dropEvent(event);
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+class QMenu;
 class TFmtEditLabel;
 
 // All state and behaviour of the formatted edit field. The formatting and units properties are
@@ -50,6 +51,15 @@ public:
     void CommitEdit();
     // Number of characters shown.
     int TextLength() const;
+
+    // The most characters the user may type, paste or drop; 0 or less for no limit. The limit
+    // restricts the user's edits only: a value the program shows, or the field's own
+    // formatting, is shown whole however long it is. The lower-case names hide QLineEdit's,
+    // whose limit would cut every text set into the field.
+    int MaxLength() const { return m_maxLength; }
+    void SetMaxLength(int length) { m_maxLength = length; }
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length) { m_maxLength = length; }
 
     // Corrects a value in display units into the range, each non-zero bound tolerating 0.5 %.
     // Gives false when the value had to be corrected.
@@ -137,8 +147,20 @@ protected:
     // The text a key event types, in the terms of KeyPress; empty for other keys.
     static QString TypedChars(const QKeyEvent *event);
 
+    // Whether the user's edit that puts `inserted` characters in place of the selection keeps
+    // within the length limit (an edit that does not lengthen the text always does).
+    bool RoomFor(int inserted) const;
+    // Inserts text in place of the selection as the user's edit, cut to the room the length
+    // limit leaves, with a beep when it had to be cut. Pasting and dropping go through it.
+    void InsertWithinLimit(const QString &text);
+    // The standard edit menu, its paste action kept within the length limit.
+    QMenu *CreateEditMenu();
+
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -166,6 +188,7 @@ private:
     int m_sigDigs = 5;
     TEditEvent m_onUnitsEdited;
     QString m_formatStr = QStringLiteral("%0.1f");
+    int m_maxLength = 0;
 
     TEditEvent m_onEnter;
     TEditEvent m_onExit;

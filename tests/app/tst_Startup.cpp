@@ -1,9 +1,18 @@
 #include "Startup.h"
 
+#include "Main.h"
+#include "QuilletEditor.h"
+#include "TxIniSelect.h"
+#include "TxQuillet.h"
+#include "TxSettingsStore.h"
+#include "TxVerInfo.h"
+
 #include "TestSupport.h"
 #include "TxAppPaths.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -114,6 +123,54 @@ TEST(ProgramSteps, PrepareCompanyRecordAndFolders)
     EXPECT_EQ(UserDataFolder(), home + "/Documents/Quorvane/tst_Startup/");
     EXPECT_TRUE(std::filesystem::is_directory(UserDataFolder()));
     EXPECT_EQ(SharedDataFolder(), MakerFolder() + "Common Files/");
+}
+
+TEST(LongLivedWindows, AreCreatedHiddenWithTheEditorHoldingTheCommandLineFile)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("composition.dat").toStdString();
+    {
+        QFile f(QString::fromStdString(file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Wall A]\nLayer1=Brick\n");
+    }
+    QFile::remove(QString::fromStdString(SettingsFileName()));
+    {
+        // The picker restores its placement when it is created.
+        TSettingsStore store(ProgramSettingsKey());
+        store.WriteInt("SelectSectionForm", "Left", 111);
+        store.WriteInt("SelectSectionForm", "Top", 122);
+    }
+    {
+        const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), file);
+        ASSERT_NE(MainForm, nullptr);
+        ASSERT_NE(SelectSectionForm, nullptr);
+        ASSERT_NE(QuilletForm, nullptr);
+        EXPECT_EQ(MainForm, windows.mainForm.get());
+        EXPECT_EQ(SelectSectionForm, windows.selectSectionForm.get());
+        EXPECT_EQ(QuilletForm, windows.quilletForm.get());
+        EXPECT_EQ(MainForm->windowTitle(), "Strativo 1.0.1.0");
+        EXPECT_EQ(QuilletForm->FileName(), file);
+        EXPECT_EQ(QuilletForm->Editor()->Bytes(), "[Wall A]\nLayer1=Brick\n");
+        EXPECT_EQ(QuilletForm->windowTitle().toStdString(), file);
+        EXPECT_EQ(SelectSectionForm->pos(), QPoint(111, 122));
+        // Only the main window is ever shown by the start-up.
+        EXPECT_FALSE(MainForm->isVisible());
+        EXPECT_FALSE(SelectSectionForm->isVisible());
+        EXPECT_FALSE(QuilletForm->isVisible());
+    }
+    EXPECT_EQ(MainForm, nullptr);
+    EXPECT_EQ(SelectSectionForm, nullptr);
+    EXPECT_EQ(QuilletForm, nullptr);
+    QFile::remove(QString::fromStdString(SettingsFileName()));
+}
+
+TEST(LongLivedWindows, WithoutCommandLineFileTheEditorHoldsNone)
+{
+    const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), std::string());
+    EXPECT_EQ(QuilletForm->FileName(), "");
+    EXPECT_EQ(QuilletForm->Editor()->Bytes(), "");
+    EXPECT_EQ(QuilletForm->windowTitle(), "Strativo 1.0.1.0");
 }
 
 } // namespace

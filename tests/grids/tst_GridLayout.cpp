@@ -445,3 +445,26 @@ TEST(GridIndexArray, SetOutsideCountRaisesIndexError)
 }
 
 } // namespace
+
+// ---- size after a sizing drag ---------------------------------------------------------------
+
+TEST(SizeAtLine, LinePositionMinusTheCellsStart)
+{
+    struct Case
+    {
+        const char *name;
+        AxisSpec spec;
+        int32_t index, line;
+        int64_t expected;
+    };
+    // Column 1 starts at 65, column 2 at 130; with first column 3 shown, column 3 starts at 65.
+    const Case cases[] = {
+        {"FirstScrollableColumn", {}, 1, 159, 94},
+        {"SecondColumn", {}, 2, 180, 50},
+        {"ScrolledColumn", {.first = 3}, 3, 100, 35},
+        {"LineLeftOfTheStartGivesANegativeSize", {}, 2, 120, -10},
+        {"WideLines", {.lineWidth = 3}, 2, 150, 16},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sizeAtLine(c.spec.make(), c.index, c.line), c.expected) << c.name;
+}

@@ -4,10 +4,13 @@
 #include "TxGrids.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -583,13 +587,16 @@ TEST_F(GridTest, TypedCharacterOpensEditorInsteadOfKeyPress)
     g().OnKeyPress = [&](TxCustomGrid *, QChar &) { ++presses; };
     QTest::keyClick(&g(), Qt::Key_A);
     EXPECT_TRUE(g().Editing());
-    EXPECT_EQ(presses, 0);
+    // Not on the grid's own path: once, when the editor hands the character to the grid's key
+    // press, and the character lands in the editor.
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(g().InplaceEditor()->text(), "a");
 
     g().SetEditing(false);
     removeOptions(xgoEditing);
     QTest::keyClick(&g(), Qt::Key_A);
     EXPECT_FALSE(g().Editing());
-    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(presses, 2);
 }
 
 TEST_F(GridTest, AlwaysShowEditorKeepsEnterFromTogglingEditorMode)
@@ -921,8 +928,9 @@ TEST_F(GridTest, PressOnCurrentCellWithEditingEventOrder)
     EventRecorder rec;
     rec.attach(g());
     QTest::mousePress(vp(), Qt::LeftButton, {}, centre(1, 1));
-    // The editor is wanted now, so the sync asks twice.
-    EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "CanEditShow", "Click", "MouseDown"));
+    // The editor is wanted now, so the sync asks twice, and loads the cell's text in between.
+    EXPECT_THAT(rec.take(),
+                ElementsAre("CanEditShow", "GetEditText", "CanEditShow", "Click", "MouseDown"));
     QTest::mouseRelease(vp(), Qt::LeftButton, {}, centre(1, 1));
     EXPECT_THAT(rec.take(), ElementsAre("CanEditShow", "CanEditShow", "MouseUp"));
 }
@@ -1218,6 +1226,440 @@ TEST_F(GridTest, FocusedCellGetsDottedRectangleOnlyWhileActive)
     QApplication::processEvents();
     // A grid that is a window of its own is active only while it holds the keyboard focus.
     EXPECT_EQ(edgePixels(), 0);
+}
+
+} // namespace
+
+// ---- faults found on review -----------------------------------------------------------------
+
+namespace {
+
+// What a key event looks like when the platform sends it.
+void sendKey(QWidget *w, int key, const QString &text, Qt::KeyboardModifiers mods = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+struct TypedKeyCase
+{
+    const char *name;
+    int key;
+    const char *text;
+    bool opensEditor;
+    int keyPresses;
+};
+
+void PrintTo(const TypedKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// A character that opens the editor reaches OnKeyPress once, through the editor.
+const TypedKeyCase typedKeyCases[] = {
+    {"DeleteAsThePlatformSendsIt", Qt::Key_Delete, "\x7f", false, 0},
+    {"DeleteWithoutText", Qt::Key_Delete, "", false, 0},
+    {"BackspaceOpens", Qt::Key_Backspace, "\b", true, 1},
+    {"LetterOpens", Qt::Key_A, "a", true, 1},
+    {"SpaceOpens", Qt::Key_Space, " ", true, 1},
+    {"EscapeIsAKeyPressOnly", Qt::Key_Escape, "\x1b", false, 1},
+    {"ControlCharacterIsAKeyPressOnly", Qt::Key_C, "\x03", false, 1},
+};
+
+class GridTypedKeyTest : public GridTest, public testing::WithParamInterface<TypedKeyCase>
+{
+};
+
+TEST_P(GridTypedKeyTest, OnlyBackspaceAndPrintableCharactersOpenTheEditor)
+{
+    const TypedKeyCase &c = GetParam();
+    showGrid();
+    int presses = 0;
+    g().OnKeyPress = [&](TxCustomGrid *, QChar &) { ++presses; };
+    sendKey(&g(), c.key, QString::fromLatin1(c.text));
+    EXPECT_EQ(g().Editing(), c.opensEditor);
+    EXPECT_EQ(presses, c.keyPresses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GridTypedKeyTest, testing::ValuesIn(typedKeyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(GridTest, KeyUpFiresOnKeyUpWithKeyAndModifiers)
+{
+    showGrid();
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> ups;
+    g().OnKeyUp = [&](TxCustomGrid *, int &key, Qt::KeyboardModifiers shift) {
+        ups.emplace_back(key, shift);
+    };
+    QTest::keyRelease(&g(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyRelease(&g(), Qt::Key_A);
+    // Letting go of Shift is a key up of its own.
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    EXPECT_THAT(ups, ElementsAre(std::make_pair(int(Qt::Key_Down), shift),
+                                 std::make_pair(int(Qt::Key_Shift), Qt::KeyboardModifiers()),
+                                 std::make_pair(int(Qt::Key_A), Qt::KeyboardModifiers())));
+}
+
+TEST_F(GridTest, RowSelectTypedLetterLeavesEditorModeOffAndTheRowPainted)
+{
+    addOptions(xgoRowSelect);
+    showGrid();
+    const QRgb highlight = g().palette().color(QPalette::Highlight).rgb();
+    sendKey(&g(), Qt::Key_A, "a");
+    EXPECT_FALSE(g().Editing());
+    EXPECT_EQ(shot().pixel(centre(1, 1)), highlight);
+    QTest::keyClick(&g(), Qt::Key_Return);
+    EXPECT_FALSE(g().Editing()) << "nothing can be edited under row select";
+}
+
+// A dialog whose default button counts its clicks, with the grid focused in it.
+struct DialogWithGrid
+{
+    QDialog dialog;
+    TxDrawGrid *grid = new TxDrawGrid(&dialog);
+    QPushButton *ok = new QPushButton("OK", &dialog);
+    int clicks = 0;
+
+    DialogWithGrid()
+    {
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->addWidget(grid);
+        layout->addWidget(ok);
+        ok->setDefault(true);
+        QObject::connect(ok, &QPushButton::clicked, [this] { ++clicks; });
+    }
+    bool show()
+    {
+        dialog.show();
+        dialog.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            return false;
+        grid->setFocus();
+        QApplication::processEvents();
+        return grid->hasFocus();
+    }
+};
+
+TEST(GridInDialog, EnterWithoutEditingGoesToTheDefaultButtonOnly)
+{
+    DialogWithGrid d;
+    d.grid->SetOptions(d.grid->Options() & ~TxGridOptions(xgoEditing));
+    ASSERT_TRUE(d.show());
+    QTest::keyClick(d.grid, Qt::Key_Return);
+    EXPECT_EQ(d.clicks, 1);
+    EXPECT_FALSE(d.grid->Editing());
+}
+
+TEST(GridInDialog, EnterWithEditingIsTheGridsOwn)
+{
+    DialogWithGrid d;
+    ASSERT_TRUE(d.show());
+    QTest::keyClick(d.grid, Qt::Key_Return);
+    EXPECT_EQ(d.clicks, 0);
+    EXPECT_TRUE(d.grid->Editing());
+}
+
+TEST_F(GridTest, FirstShownCellStaysWithinFixedCountsAndTheLargestFirstCell)
+{
+    g().SetRowCount(100);
+    g().resize(320, 102);
+    showGrid();
+    std::vector<int32_t> rows;
+    g().OnDrawCell = [&](TxDrawGrid *, int32_t, int32_t r, const QRect &, TxGridDrawState) {
+        rows.push_back(r);
+    };
+    g().SetFirstRow(-2);
+    EXPECT_EQ(g().FirstRow(), 1);
+    g().SetFirstCol(0);
+    EXPECT_EQ(g().FirstCol(), 1);
+    vp()->repaint();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_GE(*std::min_element(rows.begin(), rows.end()), 0);
+    g().SetTopLeft(1, 1000);
+    EXPECT_EQ(g().FirstRow(), 95);
+    g().SetFirstCol(9);
+    EXPECT_EQ(g().FirstCol(), 2);
+}
+
+TEST_F(GridTest, HugeSizesAreClampedAndTheLayoutDoesNotOverflow)
+{
+    g().SetRowCount(200);
+    showGrid();
+    g().SetColWidths(1, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g().ColWidths(1), MaxCellSize);
+    const QRect b = g().CellBounds(1, 1);
+    EXPECT_EQ(b.left(), 65);
+    EXPECT_EQ(b.right(), 319) << "cut at the client edge";
+    EXPECT_EQ(g().CellAtPoint(300, 20), (CellPoint{1, 1}));
+    g().SetDefaultRowHeight(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g().DefaultRowHeight(), MaxCellSize);
+    g().SetRowHeights(2, std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(g().RowHeights(2), -MaxCellSize);
+    // Many huge fixed rows: their end lies far beyond the client, never below 0.
+    g().SetFixedRows(150);
+    const GridLayout l = g().Layout();
+    EXPECT_GT(l.Vert.FixedEnd, 0);
+    EXPECT_GE(l.Vert.CellsEnd, 0);
+    g().ScrollRequest(Qt::Vertical, TxCustomGrid::scBottom, 0, true);
+    EXPECT_FALSE(shot().isNull());
+}
+
+// A draw grid that counts the editors it makes, to drive the editing life cycle.
+class StubEditorGrid : public TxDrawGrid
+{
+public:
+    int made = 0;
+
+protected:
+    TxInplaceEdit *NewEditor() override
+    {
+        ++made;
+        return new TxInplaceEdit;
+    }
+};
+
+class EditorGridTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        layout = new QVBoxLayout(&host);
+        grid = new StubEditorGrid;
+        grid->SetBorderStyle(TxCustomGrid::bsNone);
+        grid->SetScrollBars(TxCustomGrid::ssNone);
+        grid->SetRowCount(100);
+        grid->SetColCount(20);
+        grid->setFixedSize(320, 102);
+        other = new QLineEdit;
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        host.show();
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        grid->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(grid->hasFocus());
+    }
+    QWidget *editor() { return grid->InplaceEditor(); }
+
+    QWidget host;
+    QVBoxLayout *layout = nullptr;
+    StubEditorGrid *grid = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+TEST_F(EditorGridTest, EditorLiesOverTheCurrentCellAndTakesTheFocus)
+{
+    grid->MoveCurrent(2, 3, true, true);
+    grid->SetEditing(true);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(grid->made, 1);
+    EXPECT_EQ(editor()->parentWidget(), grid->viewport());
+    EXPECT_EQ(editor()->geometry(), grid->CellBounds(2, 3));
+    EXPECT_TRUE(editor()->isVisible());
+    EXPECT_TRUE(editor()->hasFocus());
+    grid->SetEditing(false);
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_TRUE(grid->hasFocus()) << "hiding the editor hands the focus back to the grid";
+}
+
+TEST_F(EditorGridTest, EditorHidesWhenItsCellScrollsAwayAndReturnsWithIt)
+{
+    grid->SetEditing(true);
+    ASSERT_TRUE(editor()->isVisible());
+    grid->SetTopLeft(3, 1); // column 1 scrolls out of view
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_TRUE(grid->Editing());
+    grid->SetTopLeft(1, 1);
+    EXPECT_TRUE(editor()->isVisible());
+    EXPECT_EQ(editor()->geometry(), grid->CellBounds(1, 1));
+    grid->MoveCurrent(2, 2, true, true);
+    grid->SetEditing(true);
+    grid->SetTopLeft(2, 2);
+    EXPECT_EQ(editor()->geometry(), grid->CellBounds(2, 2)) << "moved with its cell";
+    EXPECT_EQ(editor()->geometry().topLeft(), QPoint(65, 17));
+}
+
+TEST_F(EditorGridTest, ClosedEditorStaysHiddenWhenTheGridScrolls)
+{
+    grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    ASSERT_TRUE(editor()->isVisible());
+    other->setFocus();
+    QApplication::processEvents();
+    ASSERT_FALSE(editor()->isVisible());
+    ASSERT_TRUE(grid->Editing());
+    grid->SetTopLeft(1, 2);
+    grid->SetTopLeft(1, 1);
+    EXPECT_FALSE(editor()->isVisible()) << "scrolling does not bring back an editor that closed";
+}
+
+TEST_F(EditorGridTest, FocusLeavingFromTheEditorEndsEditorModeAndFiresExit)
+{
+    int exits = 0;
+    grid->OnExit = [&](TxCustomGrid *) { ++exits; };
+    grid->SetEditing(true);
+    ASSERT_TRUE(editor()->hasFocus());
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_FALSE(editor()->isVisible());
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(exits, 1);
+
+    grid->SetOptions(grid->Options() | xgoAlwaysShowEditor);
+    grid->setFocus();
+    ASSERT_TRUE(editor()->hasFocus());
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor()->isVisible()) << "the editor closes";
+    EXPECT_TRUE(grid->Editing()) << "editor mode stays with xgoAlwaysShowEditor";
+    EXPECT_EQ(exits, 2);
+    grid->setFocus();
+    EXPECT_TRUE(editor()->isVisible()) << "and the editor comes back with the focus";
+}
+
+TEST_F(EditorGridTest, ShiftTabFromTheEditorLeavesTheGridBackwards)
+{
+    QLineEdit before;
+    layout->insertWidget(0, &before);
+    before.show();
+    QWidget::setTabOrder(&before, grid);
+    grid->SetEditing(true);
+    ASSERT_TRUE(editor()->hasFocus());
+    QTest::keyClick(editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(before.hasFocus());
+    EXPECT_FALSE(grid->Editing());
+    layout->removeWidget(&before);
+}
+
+// ---- the screen after scrolling matches a fresh paint ---------------------------------------
+
+class GridScrollScreenTest : public GridTest
+{
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        g().SetColCount(30);
+        g().SetRowCount(100);
+        g().SetFixedCols(2);
+        g().SetColWidths(3, 40);
+        g().SetRowHeights(4, 30);
+        g().resize(330, 140);
+        g().OnDrawCell = [](TxDrawGrid *s, int32_t c, int32_t r, const QRect &rect,
+                            TxGridDrawState) {
+            s->Canvas()->fillRect(rect, QColor::fromHsv((c * 37 + r * 11) % 360, 120, 230));
+            s->Canvas()->drawText(rect, Qt::AlignCenter, QStringLiteral("%1,%2").arg(c).arg(r));
+        };
+    }
+    // What the window shows now, cut to the viewport.
+    QImage screen()
+    {
+        QApplication::processEvents();
+        const QPoint at = vp()->mapTo(&g(), QPoint(0, 0));
+        return g()
+            .screen()
+            ->grabWindow(g().winId())
+            .toImage()
+            .copy(QRect(at, vp()->size()))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage fresh() { return vp()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+TEST_F(GridScrollScreenTest, HorizontalScroll)
+{
+    showGrid();
+    g().MoveCurrent(2, 99, true, false); // the focus rectangle away from the rows shown
+    screen();
+    g().ScrollRequest(Qt::Horizontal, TxCustomGrid::scLineDown, 0, true);
+    g().ScrollRequest(Qt::Horizontal, TxCustomGrid::scLineDown, 0, true);
+    ASSERT_EQ(g().FirstCol(), 4);
+    EXPECT_EQ(screen(), fresh());
+    g().ScrollRequest(Qt::Horizontal, TxCustomGrid::scLineUp, 0, true);
+    EXPECT_EQ(screen(), fresh());
+}
+
+TEST_F(GridScrollScreenTest, DiagonalScroll)
+{
+    showGrid();
+    g().MoveCurrent(2, 99, true, false);
+    screen();
+    g().SetTopLeft(3, 3);
+    EXPECT_EQ(screen(), fresh());
+    g().SetTopLeft(4, 5);
+    EXPECT_EQ(screen(), fresh());
+    g().SetTopLeft(3, 2);
+    EXPECT_EQ(screen(), fresh());
+}
+
+TEST_F(GridScrollScreenTest, RightToLeftScroll)
+{
+    g().setLayoutDirection(Qt::RightToLeft);
+    showGrid();
+    g().MoveCurrent(2, 99, true, false);
+    screen();
+    g().ScrollRequest(Qt::Horizontal, TxCustomGrid::scLineDown, 0, false);
+    ASSERT_EQ(g().FirstCol(), 3);
+    EXPECT_EQ(screen(), fresh());
+    g().SetTopLeft(4, 3);
+    EXPECT_EQ(screen(), fresh());
+}
+
+TEST_F(GridTest, WheelOverTheScrollBarMovesTheGrid)
+{
+    g().SetRowCount(100);
+    g().SetScrollBars(TxCustomGrid::ssVertical);
+    g().resize(340, 102);
+    showGrid();
+    QScrollBar *bar = g().verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const QPoint p(bar->width() / 2, bar->height() / 2);
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent e(p, bar->mapToGlobal(p), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &e);
+    }
+    EXPECT_EQ(g().CurRow(), 11) << "the wheel over the bar works as over the cells";
+    EXPECT_EQ(g().FirstRow(), 7);
+    EXPECT_EQ(bar->value(), scrollBarPosition(7, 1, 95));
+}
+
+} // namespace
+
+namespace {
+
+// A parent that counts the keys its child passed on.
+class KeyCountingHost : public QWidget
+{
+public:
+    std::vector<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override { keys.push_back(e->key()); }
+};
+
+TEST(GridKeysToTheWindow, OnlyKeysTheGridDoesNotWantGoOn)
+{
+    KeyCountingHost host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *grid = new TxDrawGrid;
+    layout->addWidget(grid);
+    grid->SetOptions(grid->Options() | xgoTabs);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_TRUE(host.keys.empty());
+    EXPECT_EQ(grid->CurCol(), 2);
+    grid->SetOptions(grid->Options() | xgoRowSelect);
+    QTest::keyClick(grid, Qt::Key_Q);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_THAT(host.keys, ElementsAre(int(Qt::Key_Q), int(Qt::Key_Escape)));
 }
 
 } // namespace

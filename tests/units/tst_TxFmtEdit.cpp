@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -1004,6 +1005,99 @@ TEST_F(FmtEditDialog, EnterWithCorrectedValueKeepsTheDialogOpen)
     EXPECT_EQ(m_okClicks, 1);
     EXPECT_EQ(m_results, QList<int>{QDialog::Accepted});
     EXPECT_EQ(m_cancelClicks, 0);
+}
+
+} // namespace
+
+// --- Length limit -------------------------------------------------------------------------
+
+namespace {
+
+TEST(FmtEditMaxLength, LimitNeverChangesAValueTheProgramShows)
+{
+    TFmtEdit edit;
+    edit.SetFormatStr("%d");
+    edit.SetMaxLength(6);
+    edit.SetValue(1234567);
+    EXPECT_EQ(edit.text(), "1234567");
+    EXPECT_EQ(edit.GetValue(), QVariant(qlonglong(1234567)));
+    edit.SetText("123456789");
+    EXPECT_EQ(edit.text(), "123456789");
+    edit.setMaxLength(3); // the control's own name sets the same limit
+    EXPECT_EQ(edit.MaxLength(), 3);
+    EXPECT_EQ(edit.text(), "123456789");
+}
+
+TEST_F(FmtEditKeys, FormattedValueLongerThanTheLimitIsShownWhole)
+{
+    m_edit->SetFormatStr("%0.5g");
+    m_edit->SetMaxLength(4);
+    Enter("");
+    Type("1e7");
+    EXPECT_EQ(m_edit->text(), "1e7");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(m_edit->text(), "1e+07");
+    EXPECT_EQ(m_edit->GetValue().toDouble(), 1e7);
+}
+
+TEST_F(FmtEditKeys, TypingBeyondTheLimitBeepsButEditsWithinALongerTextStillWork)
+{
+    m_edit->SetFormatStr("%S");
+    m_edit->SetMaxLength(4);
+    Enter("123456");
+    Type("7");
+    EXPECT_EQ(m_edit->text(), "123456");
+    EXPECT_EQ(m_edit->beeps, 1);
+    m_edit->setSelection(1, 1);
+    Type("x");
+    EXPECT_EQ(m_edit->text(), "1x3456") << "a replacement keeps the length";
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(m_edit->text(), "3456");
+    Type("y");
+    EXPECT_EQ(m_edit->text(), "3456");
+    EXPECT_EQ(m_edit->beeps, 2);
+}
+
+TEST_F(FmtEditKeys, PasteIsCutToTheRoomLeftWithABeep)
+{
+    m_edit->SetFormatStr("%S");
+    m_edit->SetMaxLength(5);
+    Enter("12");
+    QApplication::clipboard()->setText("34567");
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_edit->text(), "12345");
+    EXPECT_EQ(m_edit->beeps, 1);
+    EXPECT_TRUE(m_edit->Modified());
+    m_edit->setSelection(0, 3);
+    Press(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(m_edit->text(), "34545") << "the selection's room is used";
+    EXPECT_EQ(m_edit->beeps, 2);
+}
+
+// A field whose edit menu can be reached, as its context menu builds it.
+class MenuEdit : public TFmtEdit
+{
+public:
+    using TFmtEdit::CreateEditMenu;
+};
+
+TEST(FmtEditMaxLength, ContextMenuPasteKeepsWithinTheLimit)
+{
+    MenuEdit edit;
+    edit.SetFormatStr("%S");
+    edit.SetMaxLength(3);
+    edit.SetText("ab");
+    edit.end(false);
+    QApplication::clipboard()->setText("cdef");
+    std::unique_ptr<QMenu> menu(edit.CreateEditMenu());
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().remove('&').startsWith("Paste"))
+            paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(edit.text(), "abc");
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// Text rules of the INI text editor that need no window: which encoding a file's bytes are shown
+// in, which line end new lines get, where a smart tab stops and where a line's trailing blanks
+// begin. Files are bytes; the editor keeps them unchanged except where the user edits.
+
+#include <string_view>
+
+namespace EditorText {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF). Other files are shown one byte per character.
+bool IsValidUtf8(std::string_view bytes);
+
+enum class LineEnd { CrLf, Lf, Cr };
+
+// The line end of the first line that has one; `fallback` for text without line ends. New lines
+// typed into a file get it, so a file keeps its convention.
+LineEnd FirstLineEnd(std::string_view bytes, LineEnd fallback = LineEnd::CrLf);
+
+// The column a Tab typed at `column` moves to: the start of the next word of `above` (the
+// nearest line above that reaches past `column`) after `column`; -1 when that line has none.
+// Columns count bytes.
+int SmartTabColumn(std::string_view above, int column);
+
+// The position where the line's trailing spaces and tabs begin (the line's length when there
+// are none).
+std::size_t TrailingBlankStart(std::string_view line);
+
+} // namespace EditorText
