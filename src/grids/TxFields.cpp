@@ -152,9 +152,15 @@ std::string TField::CellText(const TCellValue &value) const
     }
 }
 
-TCellValue TField::CellValue(std::string_view text) const
+std::optional<TCellValue> TField::TryCellValue(std::string_view text) const
 {
     return std::string(text);
+}
+
+TCellValue TField::CellValue(std::string_view text) const
+{
+    std::optional<TCellValue> value = TryCellValue(text);
+    return value ? std::move(*value) : TCellValue(std::string(text));
 }
 
 TWrittenValue TField::WriteValue(const TCellValue &value) const
@@ -162,11 +168,12 @@ TWrittenValue TField::WriteValue(const TCellValue &value) const
     return {CellText(value), std::nullopt};
 }
 
-TCellValue TField::ReadValue(std::string_view text, const TWrittenValue *written) const
+std::optional<TCellValue> TField::ExactValue(std::string_view text,
+                                             const TWrittenValue *written) const
 {
     if (written && written->Held && written->Text == text)
         return *written->Held;
-    return CellValue(text);
+    return TryCellValue(text);
 }
 
 // --- TNumField ------------------------------------------------------------------------------
@@ -261,7 +268,7 @@ std::string TNumField::CellText(const TCellValue &value) const
     return {};
 }
 
-TCellValue TNumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TNumField::TryCellValue(std::string_view text) const
 {
     try {
         const std::optional<double> held = Held(ParseNumber(CleanNumberText(text)));
@@ -272,9 +279,9 @@ TCellValue TNumField::CellValue(std::string_view text) const
             return *held;
         }
     } catch (const EConvertError &) {
-        // Not a number: the text stands.
+        // Not a number.
     }
-    return std::string(text);
+    return std::nullopt;
 }
 
 TWrittenValue TNumField::WriteValue(const TCellValue &value) const
@@ -370,7 +377,7 @@ std::string TDelimNumField::CellText(const TCellValue &value) const
     }
 }
 
-TCellValue TDelimNumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TDelimNumField::TryCellValue(std::string_view text) const
 {
     try {
         double first = 0;
@@ -381,9 +388,9 @@ TCellValue TDelimNumField::CellValue(std::string_view text) const
         if (a && (!pair || b))
             return pair ? exactText(*a) + "/" + exactText(*b) : exactText(*a);
     } catch (const EConvertError &) {
-        // Not a number or a pair: the text stands.
+        // Not a number or a pair.
     }
-    return std::string(text);
+    return std::nullopt;
 }
 
 TWrittenValue TDelimNumField::WriteValue(const TCellValue &value) const
@@ -428,7 +435,7 @@ std::string TEnumField::CellText(const TCellValue &value) const
     return {};
 }
 
-TCellValue TEnumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TEnumField::TryCellValue(std::string_view text) const
 {
     return std::int64_t(IndexOf(text));
 }
