@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "TxAppPaths.h"
+#include "TxCompositeEd.h"
 #include "TxIniSelect.h"
 #include "TxInstallDataConfirm.h"
 #include "TxMergeINI.h"
@@ -73,6 +74,9 @@ TLongLivedWindows::~TLongLivedWindows()
     if (selectSectionForm && SelectSectionForm == selectSectionForm.get())
         SelectSectionForm = nullptr;
     selectSectionForm.reset();
+    if (compositeEdForm && CompositeEdForm == compositeEdForm.get())
+        CompositeEdForm = nullptr;
+    compositeEdForm.reset();
     if (mainForm && MainForm == mainForm.get())
         MainForm = nullptr;
     mainForm.reset();
@@ -84,7 +88,8 @@ TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
     TLongLivedWindows windows;
     windows.mainForm = std::make_unique<TMainForm>(programFile, nullptr);
     MainForm = windows.mainForm.get();
-    // The composite designer is created here, between the main window and the section picker.
+    windows.compositeEdForm = std::make_unique<TCompositeEdForm>();
+    CompositeEdForm = windows.compositeEdForm.get();
     windows.selectSectionForm = std::make_unique<TSelectSectionForm>();
     SelectSectionForm = windows.selectSectionForm.get();
     windows.quilletForm = std::make_unique<TQuilletForm>(programFile, commandLineFile, nullptr);

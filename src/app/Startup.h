@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+class TCompositeEdForm;
 class TMainForm;
 class TQuilletForm;
 class TSelectSectionForm;
@@ -44,7 +45,7 @@ TStartupSteps ProgramStartupSteps();
 void RunUnitInitialisation(const TStartupSteps &steps);
 
 // The long-lived windows. While an object of this kind exists, the program-wide references
-// (MainForm, SelectSectionForm, QuilletForm) point at its windows.
+// (MainForm, CompositeEdForm, SelectSectionForm, QuilletForm) point at its windows.
 struct TLongLivedWindows
 {
     TLongLivedWindows() = default;
@@ -52,12 +53,14 @@ struct TLongLivedWindows
     ~TLongLivedWindows();
 
     std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TCompositeEdForm> compositeEdForm;
     std::unique_ptr<TSelectSectionForm> selectSectionForm;
     std::unique_ptr<TQuilletForm> quilletForm;
 };
 
-// Creates the long-lived windows in their fixed order: the main window, the section picker and
-// the INI text editor, which loads `commandLineFile`. The given program file gives the captions.
+// Creates the long-lived windows in their fixed order: the main window, the composite designer
+// (over the shared data folder), the section picker and the INI text editor, which loads
+// `commandLineFile`. The given program file gives the captions.
 TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
                                          const std::string &commandLineFile);
 
