@@ -6,11 +6,20 @@
 // atomic change per composite; and what one atomic rewrite of the file costs, with and
 // without its fsync, which is where that comparison's time goes.
 //
+// Then the same through the designer window (offscreen): its Read of one composite into the
+// layer table, its Refresh of all 1,000, and the section picker opening over the 1,000
+// composite names, from the Read button to the picker's first paint.
+//
 // Usage: bench_designer [folder]   (the files are generated there, by default in a temporary
 //                                   folder below the system's temporary folder)
 
 #include "CompositeData.h"
 #include "IniText.h"
+#include "TxCompositeEd.h"
+#include "TxIniSelect.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -233,9 +242,56 @@ int main(int argc, char **argv)
                 "(100 each)\n",
                 bytes.size(), median(synced), median(unsynced));
 
+    // Through the designer window. Its settings go to the benchmark's folder, not the user's.
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder / "config").string()));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    writeText(compositesFile, composites);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    TSelectSectionForm picker;
+    SelectSectionForm = &picker;
+    TCompositeEdForm designer(folder.string() + "/", nullptr);
+    designer.ReadMaterialNames();
+
+    std::vector<double> windowReads;
+    for (int i = 0; i < ReadRepeats; ++i) {
+        const std::string name = compositeName((i * 397) % CompositeCount);
+        const Clock::time_point begin = Clock::now();
+        designer.ReadComposite(name);
+        windowReads.push_back(msSince(begin));
+    }
+    std::printf("designer window, Read of one composite: median %.2f ms, slowest %.2f ms\n",
+                median(windowReads), *std::max_element(windowReads.begin(), windowReads.end()));
+
+    std::vector<double> opens;
+    for (int i = 0; i < 10; ++i) {
+        double openMs = 0;
+        const Clock::time_point begin = Clock::now();
+        QTimer::singleShot(0, &picker, [&] {
+            picker.repaint();
+            openMs = msSince(begin);
+            picker.reject();
+        });
+        designer.ReadBtnClick();
+        opens.push_back(openMs);
+    }
+    std::printf("section picker over %zu composite names, Read button to first paint: median "
+                "%.1f ms, slowest %.1f ms\n",
+                designer.CompositeNames().size(), median(opens),
+                *std::max_element(opens.begin(), opens.end()));
+
+    const Clock::time_point refreshStart = Clock::now();
+    designer.RefreshAllComposites();
+    const double windowRefreshMs = msSince(refreshStart);
+    std::printf("designer window, Refresh of all composites: %.0f ms\n", windowRefreshMs);
+    SelectSectionForm = nullptr;
+
     if (own)
         std::filesystem::remove_all(folder);
-    std::printf("refresh of %d composites: %.2f s, read: %.2f ms\n", CompositeCount,
+    std::printf("data only: refresh of %d composites: %.2f s, read: %.2f ms\n", CompositeCount,
                 refreshMs / 1000, median(reads));
+    std::printf("refresh of %d composites: %.2f s, read: %.2f ms\n", CompositeCount,
+                windowRefreshMs / 1000, median(windowReads));
     return 0;
 }
