@@ -590,6 +590,58 @@ TEST_F(DesignerTest, FreshStartWithoutTheNamedCompositeShowsOneEmptyRowAndTheFir
                 ElementsAre("Brick", "Plaster", "Air gap", "Insulation", "Slab"));
 }
 
+// --- The calculation as shown
+// ----------------------------------------------------------------------
+
+struct CalcCase
+{
+    const char *name;
+    std::string materials;
+    std::string lines;
+    const char *Uo, *Cw, *Lo, *fraction;
+};
+
+void PrintTo(const CalcCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const CalcCase calcCases[] = {
+    // Rt 0.32, Cw 52.78, the capacity centre 104.47 mm inside: Ri/Rt 0.82648.
+    {"ConductiveFixedConductive",
+     "[A]\nk=1.0\nro=2000\ncp=0.9\n[Gap]\nR=0.2\n[C]\nk=0.5\nro=1000\ncp=1.0\n",
+     "Count=3\nLine1=A, 100.0\nLine2=Gap, 50.0\nLine3=C, 10.0\n", "3.125", "52.8", "160.0", "0.8"},
+    // No heat capacity: the centre lies on the inside face; the innermost layer of no thickness
+    // adds half its R.
+    {"FixedOnlyInnermostThin", "[Out]\nR=0.04\n[Gap]\nR=0.18\n[In]\nR=0.8\n",
+     "Count=3\nLine1=Out, 0.0\nLine2=Gap, 50.0\nLine3=In, 0.0\n", "0.98039", "0.0", "50.0", "0.4"},
+    // A uniform layer: the centre at its middle.
+    {"SingleUniformLayer", "[U]\nk=0.25\nro=800\ncp=1.2\n", "Count=1\nLine1=U, 200.0\n", "1.25",
+     "53.3", "200.0", "0.5"},
+    // A conductive material that also carries an R: the R follows from L and k.
+    {"ConductiveWithOwnR", "[M]\nk=2\nro=0\ncp=0\nR=5\n", "Count=1\nLine1=M, 100.0\n", "20", "0.0",
+     "100.0", "0.0"},
+};
+
+class DesignerCalc : public DesignerTest, public ::testing::WithParamInterface<CalcCase>
+{
+};
+
+TEST_P(DesignerCalc, ShowsTheResultsOfTheLayersRead)
+{
+    const CalcCase &c = GetParam();
+    write("materials.dat", c.materials);
+    write("composition.dat", "[Wall]\n" + c.lines);
+    open();
+    EXPECT_EQ(d().UoEd()->text(), c.Uo);
+    EXPECT_EQ(d().CpEd()->text(), c.Cw);
+    EXPECT_EQ(d().LoEd()->text(), c.Lo);
+    EXPECT_EQ(d().RFractEd()->text(), c.fraction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerCalc, ::testing::ValuesIn(calcCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // --- The working loop -------------------------------------------------------------------------
 
 TEST_F(DesignerTest, WholeWorkingLoop)
