@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 TCompositeEdForm *CompositeEdForm = nullptr;
@@ -75,14 +76,17 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int le
     return label;
 }
 
-// A right-aligned label whose right edge sits 3 pixels before the field it names.
+// A right-aligned label whose right edge sits 3 pixels before the field it names; a text wider
+// than designed (another font) grows to the left, as a right-aligned label of the design does.
 QLabel *makeRightLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
                        int fieldLeft)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    label->setGeometry(left, top, fieldLeft - 3 - left, label->sizeHint().height());
+    const int right = fieldLeft - 3;
+    const int width = std::max(right - left, label->sizeHint().width());
+    label->setGeometry(std::max(0, right - width), top, width, label->sizeHint().height());
     return label;
 }
 

@@ -66,8 +66,12 @@ void TxEditGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
         text = pal.color(QPalette::Text);
     }
     // Without the focus a selected cell shows no highlight, unless AlwaysShowCell keeps it.
-    if (!AlwaysShowCell() && (state & gdSelected) && (!isEnabled() || !IsActiveControl()))
+    if (!AlwaysShowCell() && (state & gdSelected) && (!isEnabled() || !IsActiveControl())) {
         canvas->fillRect(r, m_colorEditCol);
+        // The text as in any unselected cell: the highlighted text colour would vanish here.
+        text = (field && !field->Enabled()) ? pal.color(QPalette::Disabled, QPalette::Text)
+                                            : pal.color(QPalette::Text);
+    }
     const QString stored = CellText(col, row);
     const QString shown = shownText(field, stored);
     // A number is always shown in its field's format; other text as the grid draws text.

@@ -464,18 +464,19 @@ TEST_F(DesignerTest, WindowToolBarLabelsAndMenusAreAsDesigned)
     {
         const char *name, *text;
         QPoint at;
+        int fieldLeft = 0; // right-aligned: its right edge 3 pixels before this field
     } labels[] = {
         {"Label9", "Name", {11, 16}},
         {"Label2", "Layer", {11, 61}},
         {"Label6", "Thickness", {21, 119}},
         {"ThickLabel", "mm", {151, 119}},
-        {"Label13", "Overall Thickness", {19, 169}},
+        {"Label13", "Overall Thickness", {19, 169}, 110},
         {"OThickLabel", "mm", {180, 169}},
-        {"Label3", "Heat Transfer Coeff.", {8, 197}},
+        {"Label3", "Heat Transfer Coeff.", {8, 197}, 108},
         {"HTCLabel", "W/m²°C", {180, 197}},
-        {"Label4", "Mean Heat Capacity", {7, 225}},
+        {"Label4", "Mean Heat Capacity", {7, 225}, 108},
         {"MHCLabel", "W-hr/m²°C", {180, 225}},
-        {"Label10", "Resistance Fraction", {10, 254}},
+        {"Label10", "Resistance Fraction", {10, 254}, 108},
         {"Label11", "Ri/Rt", {180, 254}},
         {"Label1", "Wall Composite Summary (Sort from Outside to Inside)", {4, 15}},
     };
@@ -484,7 +485,14 @@ TEST_F(DesignerTest, WindowToolBarLabelsAndMenusAreAsDesigned)
         auto *label = d().findChild<QLabel *>(QLatin1String(l.name));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), QString::fromUtf8(l.text));
-        EXPECT_EQ(label->pos(), l.at);
+        if (l.fieldLeft == 0) {
+            EXPECT_EQ(label->pos(), l.at);
+        } else {
+            EXPECT_EQ(label->y(), l.at.y());
+            EXPECT_LE(label->x(), l.at.x());
+            EXPECT_EQ(label->geometry().right() + 1, l.fieldLeft - 3);
+            EXPECT_EQ(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        }
     }
     EXPECT_EQ(d().findChild<QWidget *>("Panel1")->width(), 239);
     EXPECT_EQ(d().findChild<QWidget *>("Panel3")->height(), 30);
