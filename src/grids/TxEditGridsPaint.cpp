@@ -40,6 +40,9 @@ void TxEditGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
     const QPalette &pal = palette();
     const TField *field = FieldOrNull(FieldIndexOf(col, row));
 
+    const QColor fieldText = (field && !field->Enabled())
+                                 ? pal.color(QPalette::Disabled, QPalette::Text)
+                                 : pal.color(QPalette::Text);
     QColor text = canvas->pen().color();
     const bool highlighted
         = (state & gdSelected)
@@ -47,8 +50,7 @@ void TxEditGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
     if (!(state & gdFocused) && IsEnumCell(col, row))
         text = pal.color(QPalette::Text);
     else if (!highlighted)
-        text = (field && !field->Enabled()) ? pal.color(QPalette::Disabled, QPalette::Text)
-                                            : pal.color(QPalette::Text);
+        text = fieldText;
 
     if (!IsDataCell(col, row)) {
         TxStringGrid::PaintCell(col, row, rect, state);
@@ -65,12 +67,12 @@ void TxEditGrid::PaintCell(int32_t col, int32_t row, const QRect &rect, TxGridDr
         canvas->fillRect(r, pal.color(QPalette::ToolTipBase));
         text = pal.color(QPalette::Text);
     }
-    // Without the focus a selected cell shows no highlight, unless AlwaysShowCell keeps it.
+    // Without the focus a selected cell shows no highlight, unless AlwaysShowCell keeps it; its
+    // text then takes the field's colour, not the highlight's, which would vanish on the plain
+    // background.
     if (!AlwaysShowCell() && (state & gdSelected) && (!isEnabled() || !IsActiveControl())) {
         canvas->fillRect(r, m_colorEditCol);
-        // The text as in any unselected cell: the highlighted text colour would vanish here.
-        text = (field && !field->Enabled()) ? pal.color(QPalette::Disabled, QPalette::Text)
-                                            : pal.color(QPalette::Text);
+        text = fieldText;
     }
     const QString stored = CellText(col, row);
     const QString shown = shownText(field, stored);

@@ -109,6 +109,22 @@ protected:
         return grid->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // The darkest colour painted inside a cell: the colour of its text.
+    static QColor textColourIn(const QImage &image, const QRect &cell)
+    {
+        int best = 255 * 3 + 1;
+        QColor colour;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < best) {
+                    best = c.red() + c.green() + c.blue();
+                    colour = c;
+                }
+            }
+        return colour;
+    }
+
     QWidget host;
     TestColGrid *grid = nullptr;
     QLineEdit *other = nullptr;

@@ -112,6 +112,36 @@ TEST_F(ColGridWindow, HeadingTakesTheUnitLabelAfterItsFirstComma)
     EXPECT_TRUE(grid->messages.empty());
 }
 
+TEST_F(ColGridWindow, PairColumnRoundTripKeepsBothValues)
+{
+    grid->SetRowCount(4);
+    grid->SetFieldDefList({"#; ; ;", "Size; %0.1f/%0.1f; mm; NPE; 0; 10000"});
+    grid->SetFieldUnits(1, utLengthSec, 2, 2, ft_Fixed, 1.0, 0.0);
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("Size,mm"));
+    grid->SetCellValue(1, 1, std::string("105/12.34"));
+    grid->SetCellValue(1, 2, std::string("0.3/2500"));
+    grid->SetCellText(1, 3, QString());
+    const std::vector<std::string> before = {"105.0/12.3", "0.3/2500.0", ""};
+    auto texts = [&] {
+        std::vector<std::string> t;
+        for (int r = 1; r < 4; ++r)
+            t.push_back(grid->CellText(1, r).toStdString());
+        return t;
+    };
+    ASSERT_EQ(texts(), before);
+    const std::vector<TCellValue> exact = {grid->ExactCellValue(grid->Field(1), 1, 1).value(),
+                                           grid->ExactCellValue(grid->Field(1), 1, 2).value()};
+
+    grid->SetUnitsValue(1, 3);
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("Size,inch"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"4.13/0.49", "0.01/98.43", "0.00/0.00"}));
+    grid->SetUnitsValue(1, 2);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"105.0/12.3", "0.3/2500.0", "0.0/0.0"}));
+    EXPECT_EQ(grid->ExactCellValue(grid->Field(1), 1, 1), exact[0]);
+    EXPECT_EQ(grid->ExactCellValue(grid->Field(1), 1, 2), exact[1]);
+    EXPECT_TRUE(grid->messages.empty());
+}
+
 TEST_F(ColGridWindow, ReplacingADefinitionRewritesItsColumn)
 {
     grid->SetRowCount(3);
@@ -214,6 +244,16 @@ TEST_F(LayerTable, IsSetUpAsTheDesignerNeedsIt)
     EXPECT_EQ(grid->EditRangeHi(), 10000);
     EXPECT_EQ(grid->GetRangeHi(2), 10000);
     EXPECT_EQ(grid->GetRangeHi(3), 0);
+
+    // Only the thickness is painted in the text colour; the other columns are grey.
+    show();
+    grid->SetCurRow(4);
+    const QImage image = shot();
+    for (int c = 1; c < 7; ++c) {
+        const QColor expected = c == 2 ? grid->palette().color(QPalette::Text)
+                                       : grid->palette().color(QPalette::Disabled, QPalette::Text);
+        EXPECT_EQ(textColourIn(image, grid->CellBounds(c, 1)), expected) << c;
+    }
 }
 
 TEST_F(LayerTable, ReadsCarryTheDisplayRoundingAndEmptyNumbersReadZero)
@@ -251,6 +291,14 @@ TEST_F(LayerTable, ImperialAndBackKeepsEveryTextAndValue)
 
     SwitchUnits(MetricUnits);
     EXPECT_EQ(allTexts(), metric);
+    // The exact values written are still there for the next change of units.
+    for (int r = 1; r <= 4; ++r) {
+        const Layer &layer = Layers[r - 1];
+        const double written[] = {layer.l, layer.r, layer.k, layer.ro, layer.cp};
+        for (int c = 2; c < 7; ++c)
+            EXPECT_EQ(grid->ExactCellValue(grid->Field(c), c, r), TCellValue(written[c - 2]))
+                << c << "," << r;
+    }
     std::vector<TCellValue> values;
     for (int r = 1; r <= 4; ++r)
         for (int c = 2; c < 7; ++c)

@@ -128,25 +128,29 @@ TEST_F(EditGrid, DisabledFieldsArePaintedInGrey)
     show();
     select(1, 1);
     const QImage image = shot();
-    auto darkest = [&](int col, int row) {
-        const QRect r = grid->CellBounds(col, row);
-        int best = 255 * 3;
-        QColor colour;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.red() + c.green() + c.blue() < best) {
-                    best = c.red() + c.green() + c.blue();
-                    colour = c;
-                }
-            }
-        return colour;
-    };
-    const QColor enabled = darkest(2, 2);
-    const QColor disabled = darkest(6, 2);
+    const QColor enabled = textColourIn(image, grid->CellBounds(2, 2));
+    const QColor disabled = textColourIn(image, grid->CellBounds(6, 2));
     EXPECT_EQ(enabled, grid->palette().color(QPalette::Text));
     EXPECT_EQ(disabled, grid->palette().color(QPalette::Disabled, QPalette::Text));
     EXPECT_NE(enabled, disabled);
+}
+
+TEST_F(EditGrid, CurrentCellOfAGridWithoutFocusKeepsItsTextVisible)
+{
+    grid->SetCellValue(2, 2, 8888.0);
+    grid->SetCellValue(6, 2, 8.8);
+    show();
+    for (int col : {2, 6}) {
+        select(col, 2);
+        other->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(grid->hasFocus());
+        const QColor expected = col == 2
+                                    ? grid->palette().color(QPalette::Text)
+                                    : grid->palette().color(QPalette::Disabled, QPalette::Text);
+        EXPECT_EQ(textColourIn(shot(), grid->CellBounds(col, 2)), expected) << col;
+        grid->setFocus();
+    }
 }
 
 TEST_F(EditGrid, AidsSitBesideTheSelectedCellByStyle)
