@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "HelpForm.h"
 #include "TxAppPaths.h"
+#include "TxCompositeEd.h"
 #include "TxVerInfo.h"
 
 #include <QLabel>
@@ -94,7 +95,9 @@ QString TMainForm::HelpFile()
 
 void TMainForm::Button1Click()
 {
-    // The composite designer is shown here once it joins the program's windows.
+    // Its result is not looked at: the designer has stored what the user accepted.
+    if (CompositeEdForm)
+        CompositeEdForm->exec();
 }
 
 void TMainForm::Button2Click()

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Main.h"
 #include "TxAppPaths.h"
+#include "TxCompositeEd.h"
 #include "TxIniSelect.h"
 #include "TxInstallDataConfirm.h"
 #include "TxMergeINI.h"
@@ -16,6 +17,7 @@
 #include <clocale>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 
 void ForceNumberFormats()
 {
@@ -72,6 +74,9 @@ TLongLivedWindows::~TLongLivedWindows()
     if (selectSectionForm && SelectSectionForm == selectSectionForm.get())
         SelectSectionForm = nullptr;
     selectSectionForm.reset();
+    if (compositeEdForm && CompositeEdForm == compositeEdForm.get())
+        CompositeEdForm = nullptr;
+    compositeEdForm.reset();
     if (mainForm && MainForm == mainForm.get())
         MainForm = nullptr;
     mainForm.reset();
@@ -83,7 +88,8 @@ TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
     TLongLivedWindows windows;
     windows.mainForm = std::make_unique<TMainForm>(programFile, nullptr);
     MainForm = windows.mainForm.get();
-    // The composite designer is created here, between the main window and the section picker.
+    windows.compositeEdForm = std::make_unique<TCompositeEdForm>();
+    CompositeEdForm = windows.compositeEdForm.get();
     windows.selectSectionForm = std::make_unique<TSelectSectionForm>();
     SelectSectionForm = windows.selectSectionForm.get();
     windows.quilletForm = std::make_unique<TQuilletForm>(programFile, commandLineFile, nullptr);
@@ -112,4 +118,36 @@ int RunProgram(int argc, char **argv)
     windows.mainForm->show();
     windows.mainForm->activateWindow();
     return app.exec();
+}
+
+std::optional<int> AnswerInformationOption(const std::vector<std::string> &arguments,
+                                           std::ostream &out, std::ostream &err,
+                                           const std::string &programFile)
+{
+    if (arguments.empty())
+        return std::nullopt;
+    if (arguments.front() == "--help") {
+        out << "Usage: strativo [FILE]\n"
+               "Strativo, the wall composite designer: builds a wall from layers of materials and\n"
+               "calculates its U-value, thermal mass, thickness and resistance fraction.\n"
+               "\n"
+               "  FILE       a file to open in the INI text editor (the words of the command line\n"
+               "             are joined with blanks)\n"
+               "  --help     show this text and exit\n"
+               "  --version  show the version and exit\n"
+               "\n"
+               "strativo-calc, installed beside it, does the same calculation on the command "
+               "line.\n";
+        return 0;
+    }
+    if (arguments.front() == "--version") {
+        try {
+            out << CaptionFor(programFile) << '\n';
+            return 0;
+        } catch (const std::exception &error) {
+            err << "strativo: " << error.what() << '\n';
+            return 1;
+        }
+    }
+    return std::nullopt;
 }

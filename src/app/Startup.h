@@ -4,9 +4,13 @@
 // the long-lived windows and the message loop.
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+class TCompositeEdForm;
 class TMainForm;
 class TQuilletForm;
 class TSelectSectionForm;
@@ -41,7 +45,7 @@ TStartupSteps ProgramStartupSteps();
 void RunUnitInitialisation(const TStartupSteps &steps);
 
 // The long-lived windows. While an object of this kind exists, the program-wide references
-// (MainForm, SelectSectionForm, QuilletForm) point at its windows.
+// (MainForm, CompositeEdForm, SelectSectionForm, QuilletForm) point at its windows.
 struct TLongLivedWindows
 {
     TLongLivedWindows() = default;
@@ -49,14 +53,24 @@ struct TLongLivedWindows
     ~TLongLivedWindows();
 
     std::unique_ptr<TMainForm> mainForm;
+    std::unique_ptr<TCompositeEdForm> compositeEdForm;
     std::unique_ptr<TSelectSectionForm> selectSectionForm;
     std::unique_ptr<TQuilletForm> quilletForm;
 };
 
-// Creates the long-lived windows in their fixed order: the main window, the section picker and
-// the INI text editor, which loads `commandLineFile`. The given program file gives the captions.
+// Creates the long-lived windows in their fixed order: the main window, the composite designer
+// (over the shared data folder), the section picker and the INI text editor, which loads
+// `commandLineFile`. The given program file gives the captions.
 TLongLivedWindows CreateLongLivedWindows(const std::string &programFile,
                                          const std::string &commandLineFile);
 
 // The whole program: gives the process exit code.
 int RunProgram(int argc, char **argv);
+
+// Answers "--help" or "--version" given as the first argument, on `out`, as Linux programs do:
+// the program then ends with the returned exit code without creating the application object
+// or any window. Nothing (the program starts) for any other command line. `programFile` is the
+// program file whose version record --version reads.
+std::optional<int> AnswerInformationOption(const std::vector<std::string> &arguments,
+                                           std::ostream &out, std::ostream &err,
+                                           const std::string &programFile);

@@ -1,7 +1,6 @@
 #include "TxFields.h"
 
 #include "Format.h"
-#include "TxUnitsForm.h"
 
 #include <charconv>
 #include <climits>
@@ -135,19 +134,6 @@ std::string_view firstHalf(std::string_view format)
     return format.substr(0, format.find('/'));
 }
 
-// Lets the units picker read and set a numeric field's display unit.
-class NumFieldPick : public TUnitsPickField
-{
-public:
-    explicit NumFieldPick(TNumField &field) : m_field(field) {}
-    TUnitsType PickUnitsType() const override { return m_field.UnitsType(); }
-    int PickUnitsValue() const override { return m_field.UnitsValue(); }
-    void SetPickUnitsValue(int index) override { m_field.SetUnitsValue(index); }
-
-private:
-    TNumField &m_field;
-};
-
 } // namespace
 
 // --- TField ---------------------------------------------------------------------------------
@@ -166,9 +152,15 @@ std::string TField::CellText(const TCellValue &value) const
     }
 }
 
-TCellValue TField::CellValue(std::string_view text) const
+std::optional<TCellValue> TField::TryCellValue(std::string_view text) const
 {
     return std::string(text);
+}
+
+TCellValue TField::CellValue(std::string_view text) const
+{
+    std::optional<TCellValue> value = TryCellValue(text);
+    return value ? std::move(*value) : TCellValue(std::string(text));
 }
 
 TWrittenValue TField::WriteValue(const TCellValue &value) const
@@ -176,11 +168,12 @@ TWrittenValue TField::WriteValue(const TCellValue &value) const
     return {CellText(value), std::nullopt};
 }
 
-TCellValue TField::ReadValue(std::string_view text, const TWrittenValue *written) const
+std::optional<TCellValue> TField::ExactValue(std::string_view text,
+                                             const TWrittenValue *written) const
 {
     if (written && written->Held && written->Text == text)
         return *written->Held;
-    return CellValue(text);
+    return TryCellValue(text);
 }
 
 // --- TNumField ------------------------------------------------------------------------------
@@ -275,7 +268,7 @@ std::string TNumField::CellText(const TCellValue &value) const
     return {};
 }
 
-TCellValue TNumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TNumField::TryCellValue(std::string_view text) const
 {
     try {
         const std::optional<double> held = Held(ParseNumber(CleanNumberText(text)));
@@ -286,9 +279,9 @@ TCellValue TNumField::CellValue(std::string_view text) const
             return *held;
         }
     } catch (const EConvertError &) {
-        // Not a number: the text stands.
+        // Not a number.
     }
-    return std::string(text);
+    return std::nullopt;
 }
 
 TWrittenValue TNumField::WriteValue(const TCellValue &value) const
@@ -384,7 +377,7 @@ std::string TDelimNumField::CellText(const TCellValue &value) const
     }
 }
 
-TCellValue TDelimNumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TDelimNumField::TryCellValue(std::string_view text) const
 {
     try {
         double first = 0;
@@ -395,9 +388,9 @@ TCellValue TDelimNumField::CellValue(std::string_view text) const
         if (a && (!pair || b))
             return pair ? exactText(*a) + "/" + exactText(*b) : exactText(*a);
     } catch (const EConvertError &) {
-        // Not a number or a pair: the text stands.
+        // Not a number or a pair.
     }
-    return std::string(text);
+    return std::nullopt;
 }
 
 TWrittenValue TDelimNumField::WriteValue(const TCellValue &value) const
@@ -442,7 +435,7 @@ std::string TEnumField::CellText(const TCellValue &value) const
     return {};
 }
 
-TCellValue TEnumField::CellValue(std::string_view text) const
+std::optional<TCellValue> TEnumField::TryCellValue(std::string_view text) const
 {
     return std::int64_t(IndexOf(text));
 }
@@ -544,33 +537,4 @@ std::string UnitsHeading(std::string_view heading, std::string_view label)
     if (comma == std::string_view::npos)
         return std::string(label);
     return std::string(heading.substr(0, comma + 1)) + std::string(label);
-}
-
-// --- Choosing units -------------------------------------------------------------------------
-
-void PickFieldUnits(QObject *grid, int index, int x, int y, TField &field)
-{
-    auto *numField = dynamic_cast<TNumField *>(&field);
-    if (!numField || numField->UnitsType() == utNone)
-        return;
-
-    NumFieldPick pick(*numField);
-    // Owned by no window, like every short-lived picker; destroyed on return or on an error.
-    auto picker = std::make_unique<TUnitsForm>();
-    picker->move(x, y);
-    picker->SetFieldMode(true);
-    picker->SetNumField(&pick);
-    picker->FillList();
-
-    const auto apply = [&] {
-        if (auto *target = dynamic_cast<TFieldUnitsTarget *>(grid))
-            target->ApplyFieldUnits(index, field);
-    };
-    try {
-        picker->exec();
-    } catch (...) {
-        apply();
-        throw;
-    }
-    apply();
 }

@@ -19,9 +19,11 @@
 //
 // Values. A numeric field holds its values in one unit (UnitsBase of its quantity kind) and
 // shows them in another (UnitsValue): display = Offset + Factor x held. Cells hold display text
-// only; a grid reads and writes held values through the field (WriteValue, ReadValue), which
-// also tells it the exact held value behind each text it wrote, so that a change of units
-// converts the value and never its rounded text. Values that are not finite never become text.
+// only. A grid reads a cell as the value its text shows (CellValue: the display rounding is part
+// of the value) and writes held values through WriteValue, which also tells it the exact held
+// value behind each text it wrote. That exact value serves a change of units only (ExactValue),
+// so that switching units back and forth changes no text and no value. Values that are not
+// finite never become text.
 //
 // Formats come from data and go only through the program's own formatter (Format.h); a format
 // that does not fit its values makes the definition fail instead of reaching any cell.
@@ -93,15 +95,19 @@ public:
 
     // The cell text that shows a held value; empty when it cannot be shown.
     virtual std::string CellText(const TCellValue &value) const;
-    // The held value a cell text stands for; the text itself when it cannot be read.
-    virtual TCellValue CellValue(std::string_view text) const;
+    // The held value a cell text stands for, rounded as the text is; nothing when the text
+    // cannot be read (a numeric field's text that is not a number).
+    virtual std::optional<TCellValue> TryCellValue(std::string_view text) const;
+    // TryCellValue, or the text itself when it cannot be read. What a grid's cell read gives.
+    TCellValue CellValue(std::string_view text) const;
 
     // CellText, with the exact held value behind it when the field is numeric and the text is
     // not empty.
     virtual TWrittenValue WriteValue(const TCellValue &value) const;
-    // Reads a cell: while it still shows the text of `written`, the exact held value written
-    // there; otherwise CellValue of its text.
-    TCellValue ReadValue(std::string_view text, const TWrittenValue *written = nullptr) const;
+    // For a change of units only: the exact held value behind a cell, which is the value kept
+    // in `written` while the cell still shows the text written there, else TryCellValue of its
+    // text. Ordinary reads use CellValue: they must see what the cell shows.
+    std::optional<TCellValue> ExactValue(std::string_view text, const TWrittenValue *written) const;
 
 private:
     std::string m_format;
@@ -173,8 +179,8 @@ public:
     // The held number as text: display value through Format, by FormatType for real formats.
     std::string CellText(const TCellValue &value) const override;
     // The cleaned text read as a number and converted to held units; a whole number (int64)
-    // when Format is an integer format.
-    TCellValue CellValue(std::string_view text) const override;
+    // when Format is an integer format. An empty text reads as 0.
+    std::optional<TCellValue> TryCellValue(std::string_view text) const override;
     TWrittenValue WriteValue(const TCellValue &value) const override;
 
 protected:
@@ -217,7 +223,7 @@ public:
     std::string CellText(const TCellValue &value) const override;
     // The text "first/second" (empty text as "0/0") converted to held units, written with every
     // digit a double needs to read back unchanged; a single number likewise on its own.
-    TCellValue CellValue(std::string_view text) const override;
+    std::optional<TCellValue> TryCellValue(std::string_view text) const override;
     TWrittenValue WriteValue(const TCellValue &value) const override;
 };
 
@@ -235,7 +241,7 @@ public:
     // The item at the index; empty for an index outside Items.
     std::string CellText(const TCellValue &value) const override;
     // The index of the text in Items, or -1.
-    TCellValue CellValue(std::string_view text) const override;
+    std::optional<TCellValue> TryCellValue(std::string_view text) const override;
 
 private:
     std::vector<std::string> m_items;

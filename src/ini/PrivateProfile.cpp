@@ -80,6 +80,16 @@ void forEachLineOfSection(std::string_view text, std::string_view section, F &&f
     });
 }
 
+// The header line of a section. Built piece by piece: "[" + a temporary string trips a false
+// GCC 12 -Wrestrict warning in release builds.
+std::string headerLine(std::string_view section)
+{
+    std::string line = "[";
+    line += section;
+    line += ']';
+    return line;
+}
+
 // A file held as lines, each with its own end bytes, so that writing it back gives the same bytes.
 struct Line
 {
@@ -157,7 +167,7 @@ struct Document
                 if (!trim(lines.back().text).empty())
                     lines.push_back(Line{std::string(), "\r\n"});
             }
-            lines.push_back(Line{"[" + std::string(section) + "]", "\r\n"});
+            lines.push_back(Line{headerLine(section), "\r\n"});
             lines.push_back(Line{std::string(key) + "=" + std::string(value), "\r\n"});
             return true;
         }
@@ -200,6 +210,35 @@ struct Document
             }
         }
         return changed;
+    }
+
+    // Adds a section at the end of the file, after an empty line, holding the entries.
+    void appendSection(std::string_view section,
+                       const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        if (!lines.empty()) {
+            if (lines.back().eol.empty())
+                lines.back().eol = "\r\n";
+            if (!trim(lines.back().text).empty())
+                lines.push_back(Line{std::string(), "\r\n"});
+        }
+        const size_t header = lines.size();
+        lines.push_back(Line{headerLine(section), "\r\n"});
+        for (const auto &[key, value] : entries) {
+            const std::string_view name = trim(key);
+            std::string text(name);
+            text += '=';
+            text += value;
+            bool replaced = false;
+            for (size_t i = header + 1; i < lines.size() && !replaced; ++i) {
+                if (equalsIgnoreCase(classify(lines[i].text).name, name)) {
+                    lines[i].text = std::move(text);
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                lines.push_back(Line{std::move(text), "\r\n"});
+        }
     }
 
     // Removes each section's header and lines up to its last key or bare line; comments and blank
@@ -363,6 +402,25 @@ bool ReplaceSection(const std::string &file, const std::string &section,
         for (const auto &[key, value] : entries)
             changed = doc.setKey(name, trim(key), value) || changed;
         return changed;
+    });
+}
+
+bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
+                         const std::vector<std::pair<std::string, std::string>> &entries)
+{
+    return ReplaceSectionsAtEnd(file, {{section, entries}});
+}
+
+bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections)
+{
+    return change(file, [&](Document &doc) {
+        const std::string before = doc.bytes();
+        for (const SectionEntries &s : sections) {
+            const std::string_view name = trim(s.section);
+            doc.deleteSection(name);
+            doc.appendSection(name, s.entries);
+        }
+        return doc.bytes() != before;
     });
 }
 

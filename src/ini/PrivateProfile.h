@@ -55,6 +55,21 @@ bool WriteStrings(const std::string &file, const std::string &section,
 bool ReplaceSection(const std::string &file, const std::string &section,
                     const std::vector<std::pair<std::string, std::string>> &entries);
 
+// Removes every section of that name, as DeleteSection does, and adds the section anew at the end
+// of the file holding just the entries, in one rewrite of the file (a later entry of a key
+// replaces an earlier one). False when the file cannot be read (other than missing) or
+// replaced, leaving it as it was.
+bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
+                         const std::vector<std::pair<std::string, std::string>> &entries);
+
+// ReplaceSectionAtEnd for each section in turn, in one rewrite of the file.
+struct SectionEntries
+{
+    std::string section;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections);
+
 // Removes the key from every section of that name; false when the file cannot be rewritten.
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);
 

@@ -1922,6 +1922,24 @@ void TwIniFile::ReplaceLines(const std::string &section, const std::vector<std::
         throwUnableToWrite(FileName());
 }
 
+void TwIniFile::ReplaceLinesAtEnd(const std::string &section, const std::vector<std::string> &lines)
+{
+    ReplaceSectionsAtEnd({{section, lines}});
+}
+
+void TwIniFile::ReplaceSectionsAtEnd(
+    const std::vector<std::pair<std::string, std::vector<std::string>>> &sections)
+{
+    std::vector<PrivateProfile::SectionEntries> all;
+    all.reserve(sections.size());
+    for (const auto &[section, lines] : sections) {
+        checkProfileEntry(FileName(), section, "k", "");
+        all.push_back({section, entriesOf(FileName(), section, lines)});
+    }
+    if (!PrivateProfile::ReplaceSectionsAtEnd(FileName(), all))
+        throwUnableToWrite(FileName());
+}
+
 bool SplitNameValue(const std::string &line, std::string &name, std::string &value)
 {
     const size_t eq = line.find('=');

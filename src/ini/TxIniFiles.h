@@ -430,6 +430,14 @@ public:
     // not at all: RemoveSection followed by WriteLines, except that the section keeps its place
     // in the file. Refuses what WriteLines refuses, and a blank section name.
     void ReplaceLines(const std::string &section, const std::vector<std::string> &lines);
+    // Removes the section and writes it anew at the end of the file with the lines, in one
+    // change of the file, which either happens whole or not at all: RemoveSection followed by
+    // WriteLines. Refuses what ReplaceLines refuses.
+    void ReplaceLinesAtEnd(const std::string &section, const std::vector<std::string> &lines);
+    // ReplaceLinesAtEnd for each section (name and lines) in turn, all in one change of the
+    // file. Refuses, writing nothing, when any section would be refused.
+    void ReplaceSectionsAtEnd(
+        const std::vector<std::pair<std::string, std::vector<std::string>>> &sections);
 };
 
 // Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="

@@ -1,5 +1,6 @@
 #include "TxFmtEdit.h"
 
+#include "FmtEditRules.h"
 #include "Format.h"
 #include "TxUnitsForm.h"
 
@@ -128,19 +129,8 @@ void TxCustomEdit::Show(const QString &text)
 
 std::string TxCustomEdit::FormatReal(long double value) const
 {
-    const std::string format = m_formatStr.toStdString();
-    switch (m_formatType) {
-    case ft_Auto:
-        return Format(SigDigsFormat(m_sigDigs, 12, value), {value});
-    case ft_AutoOverride:
-        if (std::pow(10.0L, 2 - m_fmtDecimals) > value)
-            return Format(SigDigsFormat(m_sigDigs, 12, value), {value});
-        return Format(format, {value});
-    case ft_Fixed:
-    case ft_Manual:
-    default:
-        return Format(format, {value});
-    }
+    return FormatRealValue(value, m_formatStr.toStdString(), m_formatType, m_sigDigs,
+                           m_fmtDecimals);
 }
 
 QVariant TxCustomEdit::GetValue() const
@@ -242,19 +232,8 @@ bool TxCustomEdit::CheckRange(double &value) const
 {
     if (IsStringFormat(m_formatStr.toStdString()))
         return true;
-    const long double lo = ToDisplay(m_offset, m_factor, m_rangeLo);
-    const long double hi = ToDisplay(m_offset, m_factor, m_rangeHi);
-    if (std::fabs(lo - hi) < 1e-5L || (lo == 0 && hi == 0))
-        return true;
-    if (value < lo && (lo == 0 || std::fabs((lo - value) / lo) > 0.005L)) {
-        value = static_cast<double>(lo);
-        return false;
-    }
-    if (value > hi && (hi == 0 || std::fabs((value - hi) / hi) > 0.005L)) {
-        value = static_cast<double>(hi);
-        return false;
-    }
-    return true;
+    return CheckRangeValue(value, ToDisplay(m_offset, m_factor, m_rangeLo),
+                           ToDisplay(m_offset, m_factor, m_rangeHi));
 }
 
 bool TxCustomEdit::Reformat(const QString &text)

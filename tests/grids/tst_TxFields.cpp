@@ -643,17 +643,25 @@ struct Column
         written[row] = field->WriteValue(value);
         texts[row] = written[row].Text;
     }
-    TCellValue Get(int row) const { return field->ReadValue(texts[row], &written[row]); }
+    // An ordinary read: the value the cell shows.
+    TCellValue Get(int row) const { return field->CellValue(texts[row]); }
+    // The read of a change of units: the exact held value behind the cell.
+    TCellValue Exact(int row) const
+    {
+        std::optional<TCellValue> value = field->ExactValue(texts[row], &written[row]);
+        EXPECT_TRUE(value.has_value()) << "row " << row << " '" << texts[row] << "'";
+        return value.value_or(TCellValue(texts[row]));
+    }
     // What the user's edit does: a new text, nothing remembered.
     void Type(int row, const std::string &text) { texts[row] = text; }
 
     // The column grid's change of units, after the field's units selection changed: every held
-    // value read with the old conversion, the units applied, every value written back.
+    // value read exactly with the old conversion, the units applied, every value written back.
     void ApplyFieldUnits()
     {
         std::vector<TCellValue> held;
         for (int row = 0; row < int(texts.size()); ++row)
-            held.push_back(Get(row));
+            held.push_back(Exact(row));
         heading = UnitsHeading(heading, num().ApplyUnits());
         for (int row = 0; row < int(texts.size()); ++row)
             Set(row, held[row]);
@@ -683,6 +691,7 @@ TEST(ColumnUnits, ThicknessInMetresAndBackKeepsHeldValue)
     EXPECT_EQ(column.heading, "L,m");
     EXPECT_EQ(column.texts[0], "0.125");
     EXPECT_EQ(column.Get(0), TCellValue(125.0));
+    EXPECT_EQ(column.Exact(0), TCellValue(125.0));
     column.SetUnitsValue(2);
     EXPECT_EQ(column.heading, "L,mm");
     EXPECT_EQ(column.texts[0], "125.0");
@@ -702,15 +711,20 @@ TEST(ColumnUnits, RoundTripsKeepEveryHeldValueExactly)
         for (int unit : {3, 4, 0, 1, 2}) {
             column.SetUnitsValue(unit);
             for (int row = 0; row < int(values.size()); ++row)
-                ASSERT_EQ(column.Get(row), TCellValue(values[row])) << "unit " << unit;
+                ASSERT_EQ(column.Exact(row), TCellValue(values[row])) << "unit " << unit;
         }
     }
     EXPECT_EQ(column.texts, metricTexts);
 
-    // The rounded text alone would have lost them: 105 mm shows as 4.13 inches.
+    // The rounded text alone would have lost them: 105 mm shows as 4.13 inches. An ordinary
+    // read gives what the cell shows, the exact read what was written.
     column.SetUnitsValue(3);
     EXPECT_EQ(column.texts[0], "4.13");
-    EXPECT_NEAR(realOf(column.field->CellValue(column.texts[0])), 104.902, 1e-9);
+    EXPECT_NEAR(realOf(column.Get(0)), 104.902, 1e-9);
+    EXPECT_EQ(column.Exact(0), TCellValue(105.0));
+    column.SetUnitsValue(2);
+    EXPECT_EQ(column.Get(0), TCellValue(105.0));
+    EXPECT_NEAR(realOf(column.Get(2)), 0.3, 1e-12); // "0.3" as shown, not 1/3
 }
 
 TEST(ColumnUnits, EditedCellIsReadFromItsNewText)
@@ -720,13 +734,26 @@ TEST(ColumnUnits, EditedCellIsReadFromItsNewText)
     column.Set(0, 105.0);
     column.Set(1, 105.0);
     column.Type(1, "4.00");
-    EXPECT_EQ(column.Get(0), TCellValue(105.0));
+    EXPECT_EQ(column.Exact(0), TCellValue(105.0));
+    EXPECT_DOUBLE_EQ(realOf(column.Exact(1)), 101.6);
     EXPECT_DOUBLE_EQ(realOf(column.Get(1)), 101.6);
     column.SetUnitsValue(2);
     EXPECT_EQ(column.texts, (std::vector<std::string>{"105.0", "101.6"}));
-    // Typing back exactly what the field wrote changes nothing.
-    column.Type(0, "105.0");
-    EXPECT_EQ(column.Get(0), TCellValue(105.0));
+}
+
+TEST(ColumnUnits, KeptValueCountsOnlyWhileTheCellShowsItsText)
+{
+    TNumField field(fs_Plain, "%0.2f", 0, 10000, 1);
+    const TWrittenValue written = field.WriteValue(1.0 / 3);
+    EXPECT_EQ(written.Text, "0.33");
+    EXPECT_EQ(field.ExactValue("0.33", &written), TCellValue(1.0 / 3));
+    EXPECT_EQ(field.ExactValue("0.34", &written), TCellValue(0.34));
+    EXPECT_EQ(field.ExactValue("0.33", nullptr), TCellValue(0.33));
+    EXPECT_EQ(field.CellValue("0.33"), TCellValue(0.33));
+    // A numeric text that does not read has no exact value; an ordinary read gives the text.
+    EXPECT_EQ(field.ExactValue("abc", &written), std::nullopt);
+    EXPECT_EQ(field.CellValue("abc"), TCellValue(std::string("abc")));
+    EXPECT_EQ(field.ExactValue("", &written), TCellValue(0.0));
 }
 
 TEST(ColumnUnits, PairRoundTripsKeepEveryHeldValueExactly)
@@ -740,7 +767,7 @@ TEST(ColumnUnits, PairRoundTripsKeepEveryHeldValueExactly)
     for (int unit : {3, 4, 0, 2, 3}) {
         column.SetUnitsValue(unit);
         for (int row = 0; row < 3; ++row)
-            ASSERT_EQ(column.Get(row), TCellValue(held[row])) << "unit " << unit;
+            ASSERT_EQ(column.Exact(row), TCellValue(held[row])) << "unit " << unit;
     }
     EXPECT_EQ(column.num().Format(), "%0.2f/%0.2f");
     EXPECT_EQ(column.texts, (std::vector<std::string>{"4.13/0.01", "0.00/100.00", "0.49"}));
@@ -756,7 +783,7 @@ TEST(ColumnUnits, ValuesThatAreNotFiniteNeverBecomeNumberText)
     column.Set(2, 1e308);
     EXPECT_EQ(column.texts[0], "");
     EXPECT_EQ(column.texts[1], "");
-    EXPECT_EQ(column.Get(2), TCellValue(1e308));
+    EXPECT_EQ(column.Exact(2), TCellValue(1e308));
     // In millimetres 1e308 m is beyond a double; an empty numeric cell reads as 0.
     column.SetUnitsValue(2);
     EXPECT_EQ(column.texts, (std::vector<std::string>{"0.0", "0.0", ""}));
@@ -901,9 +928,12 @@ TEST_F(LayerTable, ImperialAndBackKeepsEveryHeldValue)
         const Layer &layer = Layers[row];
         const double values[] = {layer.l, layer.r, layer.k, layer.ro, layer.cp};
         for (int c = 2; c < 7; ++c)
-            EXPECT_EQ(columns[c]->Get(row), TCellValue(values[c - 2])) << row << "," << c;
+            EXPECT_EQ(columns[c]->Exact(row), TCellValue(values[c - 2])) << row << "," << c;
         EXPECT_EQ(columns[1]->Get(row), TCellValue(std::string(layer.description)));
     }
+    // An ordinary read carries the display rounding of the column, as before the switch.
+    EXPECT_EQ(columns[3]->Get(0), TCellValue(0.1364));
+    EXPECT_EQ(columns[3]->Get(2), TCellValue(2.1571));
 }
 
 // --- PickFieldUnits ------------------------------------------------------------------------
@@ -1010,8 +1040,8 @@ TEST(PickFieldUnits, ChosenUnitIsAppliedToTheColumn)
     EXPECT_EQ(grid.factorWhenCalled, 1.0);
     EXPECT_EQ(column.heading, "inch");
     EXPECT_EQ(column.texts, (std::vector<std::string>{"4.92", "0.01"}));
-    EXPECT_EQ(column.Get(0), TCellValue(125.0));
-    EXPECT_EQ(column.Get(1), TCellValue(0.3));
+    EXPECT_EQ(column.Exact(0), TCellValue(125.0));
+    EXPECT_EQ(column.Exact(1), TCellValue(0.3));
     EXPECT_FALSE(PickerExists());
 }
 

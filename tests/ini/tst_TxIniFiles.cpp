@@ -1029,6 +1029,67 @@ TEST_F(IniFixture, ReplaceLinesReplacesTheSectionInPlaceInOneChange)
     EXPECT_EQ(entries(), QStringList{"t.ini"});
 }
 
+TEST_F(IniFixture, ReplaceLinesAtEndMovesTheSectionToTheEndInOneChange)
+{
+    // Every section of the name goes (the comment before the next section stays), the others
+    // keep their bytes, and the new section follows the last line after one empty line.
+    const std::string before = "; top\r\n[S]\r\nold=1\r\nbare\r\n\r\n; T next\r\n[T]\r\n"
+                               "  t = 1 \r\n[s]\r\nagain=1\r\n[U]\nu=1";
+    const std::string file = write("t.ini", before);
+    TwIniFile ini(file);
+    ini.ReplaceLinesAtEnd("S", {"k = new", "noequals", "k=newer", "[x=1"});
+    EXPECT_EQ(read("t.ini"), "; top\r\n\r\n; T next\r\n[T]\r\n  t = 1 \r\n[U]\nu=1\r\n\r\n"
+                             "[S]\r\nk=newer\r\n[x=1\r\n");
+    // Already at the end with the same lines: the file is not rewritten.
+    const std::string now = read("t.ini");
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ini.ReplaceLinesAtEnd("S", {"k=newer", "[x=1"});
+    EXPECT_EQ(read("t.ini"), now);
+    // A new section is appended; the file keeps its permissions.
+    ini.ReplaceLinesAtEnd("New", {"n=1"});
+    EXPECT_EQ(read("t.ini"), now + "\r\n[New]\r\nn=1\r\n");
+    EXPECT_EQ(TestSupport::modeOf(file), 0640u);
+
+    // Refused lines, a blank name or a refused write change nothing.
+    const std::string last = read("t.ini");
+    EXPECT_THROW(ini.ReplaceLinesAtEnd("T", {"k=1", "[k=v]"}), EIniFileException);
+    EXPECT_THROW(ini.ReplaceLinesAtEnd(" ", {"k=1"}), EIniFileException);
+    {
+        FileSizeLimit limit(64);
+        try {
+            ini.ReplaceLinesAtEnd("T", {"k=" + std::string(500, 'x')});
+            FAIL() << "no error";
+        } catch (const EIniFileException &e) {
+            EXPECT_EQ(std::string(e.what()), "Unable to write to " + file);
+        }
+    }
+    EXPECT_EQ(read("t.ini"), last);
+    EXPECT_EQ(entries(), QStringList{"t.ini"});
+}
+
+TEST_F(IniFixture, ReplaceSectionsAtEndEqualsOneReplacementAfterAnother)
+{
+    const std::string before = "; top\r\n[b]\r\nx=1\r\n\r\n[A]\r\ny=2\r\n\r\n; c next\r\n"
+                               "[c]\r\nz=3\r\n[B]\r\nagain=1\r\n[keep]\r\nk=1\r\n";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> sections
+        = {{"A", {"y=20"}}, {"b", {"x=10", "w=1"}}, {"c", {}}, {"new", {"n=1"}}};
+    const std::string one = write("one.ini", before);
+    const std::string all = write("all.ini", before);
+    TwIniFile single(one);
+    for (const auto &[section, lines] : sections)
+        single.ReplaceLinesAtEnd(section, lines);
+    TwIniFile(all).ReplaceSectionsAtEnd(sections);
+    EXPECT_EQ(read("all.ini"), read("one.ini"));
+    EXPECT_EQ(read("all.ini"), "; top\r\n\r\n; c next\r\n[keep]\r\nk=1\r\n\r\n[A]\r\ny=20\r\n\r\n"
+                               "[b]\r\nx=10\r\nw=1\r\n\r\n[c]\r\n\r\n[new]\r\nn=1\r\n");
+
+    // One refused section: nothing is written.
+    const std::string now = read("all.ini");
+    EXPECT_THROW(TwIniFile(all).ReplaceSectionsAtEnd({{"A", {"y=1"}}, {"b", {"[k=v]"}}}),
+                 EIniFileException);
+    EXPECT_EQ(read("all.ini"), now);
+}
+
 TEST(SplitNameValue, SplitsAtFirstEqualsAndTrims)
 {
     const struct

@@ -1,0 +1,40 @@
+#pragma once
+
+// strativo-calc: the composite designer's reading, calculation and writing on the command line.
+//
+//   strativo-calc [--materials FILE] [--composites FILE] [--imperial] [--json | --csv]
+//                 [--check] [--dynamic] [--period H]
+//                 [--profile --inside T --outside T [--rh PERCENT]] [NAME...]
+//   strativo-calc --refresh [--materials FILE] [--composites FILE] [--imperial] [--json | --csv]
+//   strativo-calc --help | --version
+//
+// Every named composite (all when none is named, in sorted order) is read and recalculated as
+// the designer does on reading it, and printed as a table, as JSON or as CSV. The files default
+// to the installed shared data folder's materials.dat and composition.dat.
+//
+// Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input
+// file or a composite cannot be read (nothing is written); 4 the composites database cannot
+// be written.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+enum TCalcExit : int {
+    ceOk = 0,
+    ceCheckFailed = 1,
+    ceUsage = 2,
+    ceBadInput = 3,
+    ceWriteFailed = 4,
+};
+
+// Runs the program on its arguments (without the program's own name), writing its output to
+// `out` and its messages to `err`. `programFile` is the program file's path: the default files
+// lie in the shared data folder worked out from its folder, and --version reads its version
+// record.
+int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostream &err,
+            const std::string &programFile);
+
+// The default shared data folder for a program file (ending with "/"): the maker's folder that
+// its folder lies in, followed by "Common Files/".
+std::string SharedDataFolderFor(const std::string &programFile);

@@ -1,0 +1,448 @@
+#pragma once
+
+// The composite designer's data without its window: the layer table's columns and the
+// designer's number fields, the materials and composites databases, reading a composite into
+// the layer table, the calculation as the designer shows it, and writing a composite back.
+// The designer window and strativo-calc both work through this unit, so that a composite reads,
+// calculates and writes the same in both.
+//
+// Files (INI text, read and written through TIniFile):
+//   materials.dat    one section per material, in the order the user keeps them; the keys
+//                    "L" (default thickness, mm), "k" (W/mK), "ro" (kg/m³), "cp" (kJ/kgK) and
+//                    "R" (m²°C/W) are reals, 0 when missing or unreadable. A material with R ≠ 0
+//                    is a fixed resistance. Other keys are not read.
+//   composition.dat  one section per composite: "Uo", "Cw", "e", "Lo" (the results as the
+//                    designer's result fields show them, in base units), "Count", and "Line1"
+//                    up to "Line<Count>", each "<material>, <thickness in mm, %0.1f>", the
+//                    outermost layer first. A line is split at its last comma, so a material
+//                    name may hold commas itself.
+//
+// Every value the table holds is a cell text in its column's display unit; the calculation
+// reads the values back from those texts, so each column's display rounding is in the result.
+//
+// How the designer window uses this unit:
+//   creation     the layer table from LayerFieldDefs, LayerColumnUnits (set with ft_Fixed,
+//                Factor 1, Offset 0) and LayerColumnsDisabled; the number fields from
+//                ThicknessEdSetup, LoEdSetup, UoEdSetup, CpEdSetup and RFractEdSetup.
+//   names        ReadCompositeNames(file) for CompositeNames; TMaterialsDatabase::ReadNames for
+//                MaterialNames; TMaterialsDatabase::Summary (MaterialSummary) for the picker's
+//                status line.
+//   a material   TMaterialsDatabase::Read(name), then LayerPropertiesOf(material, thickness)
+//                (GetMaterial and GetLayerProperties).
+//   Read         ReadComposite(file, name, materials, MaterialNames, the table's thickness
+//                field). For each TReadLayer in order: edLayer := Material, LastLayer :=
+//                MaterialIndex, ThicknessEd.SetValue(Thickness), the layer values :=
+//                Properties, AddLayerRow. Then: when Error is set, throw it (the rows read stay
+//                and nothing else runs); else show Notes and the Missing report, then
+//                CalcComposite.
+//   calculating  read every row's L, k, R, ro and Cp back from its cells (GetCellValue, an
+//                empty cell 0), CalcLayerTable(rows, the table's R field), write each R of the
+//                result into its row's R cell, and SetValue the four result fields with
+//                WallResult's Uo, Cw, RiRt and Lo.
+//   Write        TCompositeRecord{NameEd's text, the four result fields' GetValue, for every
+//                data row its description cell and its thickness cell's value};
+//                WriteComposite(file, record).
+//   Refresh      RefreshAllComposites(file, materials, a TDesignerUnits set to the window's
+//                display units); its callback shows each composite's Missing report, and
+//                the window then shows the last composite. It reads and calculates every
+//                composite as Read does and writes them all in one atomic change.
+// strativo-calc does the same with TDesignerUnits standing in for the window's fields
+// (ShowComposite), which round exactly as the window's fields do.
+
+#include "LayerChecks.h"
+#include "TxFields.h"
+#include "TxIniFiles.h"
+#include "WallCalc.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DataFileLock;
+
+// --- The layer table -------------------------------------------------------------------------
+
+enum TLayerColumn : int {
+    lcNumber = 0,       // the item number, the column grid's fixed column
+    lcDescription = 1,  // the material's name
+    lcThickness = 2,    // L, mm
+    lcResistance = 3,   // R, m²°C/W
+    lcConductivity = 4, // k, W/mK
+    lcDensity = 5,      // ro, kg/m³
+    lcSpecificHeat = 6, // Cp, kJ/kgK
+};
+inline constexpr int LayerColumnCount = 7;
+
+// The field definitions of the layer table, in column order.
+inline constexpr std::array<std::string_view, LayerColumnCount> LayerFieldDefs = {
+    "#; ; ;",
+    "Description; %S; ; NPE",
+    "L; %0.0f; ; NPE; 0; 10000",
+    "R; %0.0f; ; NPE; 0; 0",
+    "K; %0.0f; ; NPE; 0; 0",
+    "ro; %0.0f; ; NPE; 0; 0",
+    "Cp; %0.0f; ; NPE; 0; 0",
+};
+
+// A field's units: quantity kind, held unit and display unit.
+struct TFieldUnits
+{
+    TUnitsType UnitsType = utNone;
+    int UnitsBase = 0;
+    int UnitsValue = 0;
+};
+
+// The units the layer table's columns get at creation (columns 2 to 6; 0 and 1 have none).
+inline constexpr std::array<TFieldUnits, LayerColumnCount> LayerColumnUnits = {{
+    {utNone, 0, 0},
+    {utNone, 0, 0},
+    {utLengthSec, 2, 2},
+    {utThermalResist, 0, 0},
+    {utConductivity, 1, 1},
+    {utDensity, 0, 0},
+    {utSpecificHeat, 0, 0},
+}};
+
+// The columns that cannot be edited in place: all but the thickness.
+inline constexpr std::array<int, 5> LayerColumnsDisabled = {1, 3, 4, 5, 6};
+
+enum class TUnitSystem { Metric, Imperial };
+
+// The layer table's fields without a grid: the same definitions, units and conversions the
+// designer's table has, for turning a value into a cell's text and a text back into a value.
+class TLayerColumns
+{
+public:
+    // The fields as the designer sets them up at creation.
+    TLayerColumns();
+    TLayerColumns(const TLayerColumns &) = delete;
+    TLayerColumns &operator=(const TLayerColumns &) = delete;
+
+    // The field of a numeric column (2 to 6).
+    const TNumField &Field(int column) const;
+    // Shows the column in another unit of its kind (the index is brought into its list).
+    void SetUnitsValue(int column, int index);
+    // The Metric and Imperial commands: every numeric column in the system's unit.
+    void SetUnitSystem(TUnitSystem system);
+    // The display unit's label of a numeric column ("mm").
+    std::string UnitLabel(int column) const;
+
+    // The text a cell of the column shows for a value in base units; empty for a value that
+    // cannot be shown (not a finite number).
+    std::string CellText(int column, double value) const;
+    // The value in base units of a cell text of the column; an empty text reads as 0. Raises
+    // EConvertError for a text that is not a number.
+    double CellNumber(int column, std::string_view text) const;
+
+private:
+    std::array<std::unique_ptr<TNumField>, LayerColumnCount> m_fields;
+};
+
+// --- The designer's number fields ------------------------------------------------------------
+
+// How a numeric formatted edit field of the designer is set up: the design format, format type
+// and significant digits, then the units (which replace the format by the unit's own unless
+// the kind is utNone or the format type ft_Manual).
+struct TNumberEditSetup
+{
+    std::string_view FormatStr;
+    TFormatType FormatType = ft_Fixed;
+    int SigDigs = 5;
+    TFieldUnits Units;
+};
+
+inline constexpr TNumberEditSetup ThicknessEdSetup{"%0.1f", ft_Fixed, 5, {utLengthSec, 2, 2}};
+inline constexpr TNumberEditSetup LoEdSetup{"%0.1f", ft_Fixed, 5, {utLengthSec, 2, 2}};
+inline constexpr TNumberEditSetup UoEdSetup{"%0.5g", ft_Fixed, 5, {utHeatTransCoeff, 0, 0}};
+inline constexpr TNumberEditSetup CpEdSetup{"%0.1f", ft_Fixed, 5, {utThermalCapacity, 0, 0}};
+inline constexpr TNumberEditSetup RFractEdSetup{"%0.1f", ft_Fixed, 5, {utNone, 0, 0}};
+
+// A numeric formatted edit field without the widget: the text the field shows for a value and
+// the value its text gives back, by the same rules (FmtEditRules, TxConv, NumberText). Real
+// formats only.
+class TNumberEditModel
+{
+public:
+    // Raises std::invalid_argument for a format that is not a real-number format.
+    explicit TNumberEditModel(const TNumberEditSetup &setup);
+
+    // Another display unit of the kind (the index is brought into its list), as the field's
+    // UnitsValue setter.
+    void SetUnitsValue(int index);
+    int UnitsValue() const { return m_units.UnitsValue; }
+    TUnitsType UnitsType() const { return m_units.UnitsType; }
+    const std::string &FormatStr() const { return m_format; }
+    // The display unit's label; empty without a quantity kind.
+    const std::string &UnitLabel() const { return m_label; }
+
+    // The text SetValue shows for a value in base units; empty when it cannot be shown.
+    std::string Text(double value) const;
+    // GetValue of a shown text, in base units. Raises EConvertError for a text that is not a
+    // number.
+    double Value(std::string_view text) const;
+    // The value the field gives back after showing `value`: its display rounding.
+    double Shown(double value) const { return Value(Text(value)); }
+
+private:
+    void applyUnits();
+
+    std::string m_format;
+    TFormatType m_formatType;
+    int m_sigDigs;
+    TFieldUnits m_units;
+    int m_fmtDecimals = 0;
+    double m_offset = 0;
+    double m_factor = 1;
+    std::string m_label;
+};
+
+// Every number the designer shows, each in its display unit: the layer table's columns, the
+// thickness field and the four result fields.
+struct TDesignerUnits
+{
+    TLayerColumns Columns;
+    TNumberEditModel Thickness{ThicknessEdSetup};
+    TNumberEditModel Lo{LoEdSetup};
+    TNumberEditModel Uo{UoEdSetup};
+    TNumberEditModel Cw{CpEdSetup};
+    TNumberEditModel RFract{RFractEdSetup};
+
+    // The Metric and Imperial commands: every field and column with a kind gets the system's
+    // display unit of its kind.
+    void SetUnitSystem(TUnitSystem system);
+};
+
+// --- The materials database ------------------------------------------------------------------
+
+// A material's values as materials.dat gives them; a missing or unreadable key reads as 0. A
+// value written as "nan" or "inf" reads as such: see IsFinite.
+struct TMaterial
+{
+    double L = 0;  // default thickness, mm
+    double k = 0;  // conductivity, W/mK
+    double ro = 0; // density, kg/m³
+    double cp = 0; // specific heat, kJ/kgK
+    double R = 0;  // fixed resistance, m²°C/W
+};
+
+// Whether every value a layer takes from the material (k, ro, cp and R) is a finite number.
+bool IsFinite(const TMaterial &material);
+
+// A layer's values taken from its material (GetLayerProperties): k, ro, cp and R, with R =
+// 0.001 × L / k for a conductive material that has no R of its own.
+struct TLayerProperties
+{
+    double k = 0;
+    double ro = 0;
+    double cp = 0;
+    double R = 0;
+};
+TLayerProperties LayerPropertiesOf(const TMaterial &material, double thickness);
+
+// materials.dat, read at every call as it is on disk.
+class TMaterialsDatabase
+{
+public:
+    explicit TMaterialsDatabase(const std::string &fileName);
+
+    const std::string &FileName() const { return m_file.FileName(); }
+    // The material names, in file order (ReadMaterialNames). A missing file has none.
+    std::vector<std::string> ReadNames();
+    // The material's values; all 0 when there is no such material.
+    TMaterial Read(const std::string &name);
+    // The picker's status text for the material (MaterialSummary): "R=%0.4f" for a fixed
+    // resistance, else "k=%0.4f, ro=%0.0f, Cp=%0.3f", values in base units.
+    std::string Summary(const std::string &name);
+
+private:
+    TIniFile m_file;
+};
+
+// Position of the name in the list, compared without regard to case as the INI files compare
+// names; -1 when it is not there.
+int IndexOfName(const std::vector<std::string> &names, std::string_view name);
+
+// --- Reading a composite ---------------------------------------------------------------------
+
+// A layer line that cannot be read: the reading stops there. The message names the composite,
+// the line and the file.
+class ECompositeLineError : public EConvertError
+{
+public:
+    ECompositeLineError(const std::string &message, std::string composite, int line)
+        : EConvertError(message), m_composite(std::move(composite)), m_line(line)
+    {}
+    const std::string &Composite() const { return m_composite; }
+    // The layer line's number (1 for "Line1").
+    int Line() const { return m_line; }
+
+private:
+    std::string m_composite;
+    int m_line;
+};
+
+// One layer line as read.
+struct TReadLayer
+{
+    std::string Material;   // the text before the line's last comma, unchanged
+    double FileThickness;   // mm, as the line gives it
+    double Thickness;       // mm, kept within the thickness column's range as a typed value is
+    int MaterialIndex = -1; // position in the material names, -1 when not there (LastLayer)
+    // The material is there and its values are finite numbers. Otherwise the layer has zero
+    // properties and the material is in the missing report.
+    bool MaterialFound = false;
+    TMaterial Values;            // the material's values as read (all 0 when it is not there)
+    TLayerProperties Properties; // the values that go into the table (all 0 unless found)
+};
+
+struct TCompositeReading
+{
+    std::string Name;
+    std::vector<TReadLayer> Layers; // outermost first; those read before an error
+    // The missing-materials report, in the order met (a name missing twice is there twice); a
+    // material whose values are not all finite numbers is listed too, with what is wrong.
+    std::vector<std::string> Missing;
+    // Other findings of the reading, one sentence each: thicknesses kept within the range.
+    std::vector<std::string> Notes;
+    // Set when a layer line could not be read; the layers before it are in Layers.
+    std::optional<ECompositeLineError> Error;
+};
+
+// Reads a composite from the composites database (ReadComposite): "Count" layer lines (a
+// missing, unreadable or negative count reads none), each split at its last comma, the
+// material looked up in `materialNames` without regard to case and its values read from
+// `materials`. A line that is missing, empty, without a comma, or whose thickness is not a
+// number stops the reading with Error set. A thickness outside `thicknessColumn`'s range is
+// clamped as the column's editor clamps a typed value and reported in Notes. A missing file
+// reads as a composite without layers.
+TCompositeReading ReadComposite(const std::string &compositesFile, const std::string &name,
+                                TMaterialsDatabase &materials,
+                                const std::vector<std::string> &materialNames,
+                                const TNumField &thicknessColumn);
+
+// The layers as the composites file and the materials database give them, for CheckLayerStack:
+// each thickness as the line gives it (not clamped), each material's values as read (also
+// when they are not finite numbers), R derived from a finite k where the material has none; a
+// material not in the database is not found.
+std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading);
+
+// The composite names of the composites database, sorted without regard to case
+// (ReadCompositeNames). A missing file has none.
+std::vector<std::string> ReadCompositeNames(const std::string &compositesFile);
+
+// --- The layer table and the calculation -----------------------------------------------------
+
+// One row of the layer table: the texts of its cells and the values they read back as.
+struct TTableRow
+{
+    std::array<std::string, LayerColumnCount> Text; // row number, description, L, R, k, ro, Cp
+    WallLayer Values; // L, k, R, ro, Cp in base units, read back from the texts
+};
+
+// CalcComposite over the rows as read back from the table's cells: CalcWall, the second pass
+// seeing each layer's R as `resistanceColumn` shows it after the R was written into its cell.
+// Write each R of the result back into its row's R cell.
+WallResult CalcLayerTable(const std::vector<WallLayer> &rows, const TNumField &resistanceColumn);
+
+// The four result fields' texts and the values they give back, in base units: what the
+// designer shows and what it writes into composition.dat.
+struct TShownResults
+{
+    std::string UoText, CwText, eText, LoText;
+    double Uo = 0, Cw = 0, e = 0, Lo = 0;
+};
+TShownResults ShowResults(const WallResult &result, const TDesignerUnits &units);
+
+// A composite as the designer shows it after reading it: its table and its results.
+struct TCompositeView
+{
+    std::string Name;
+    std::vector<TTableRow> Rows; // at least one: a composite without layers has one blank row
+    WallResult Result;
+    TShownResults Results;
+};
+
+// The table the reading fills (each layer through the thickness field into its row, as the
+// designer's Read puts it there), calculated. Raises the reading's Error when it has one.
+TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUnits &units);
+
+// --- Writing a composite ---------------------------------------------------------------------
+
+struct TLayerLine
+{
+    std::string Description; // the row's description cell
+    double Thickness = 0;    // the row's thickness cell's value, mm
+};
+
+// What WriteComposite stores.
+struct TCompositeRecord
+{
+    std::string Name; // the name field's text
+    double Uo = 0, Cw = 0, e = 0, Lo = 0;
+    std::vector<TLayerLine> Lines; // one per data row, blank rows included
+};
+
+// The record of a composite as the designer shows it.
+TCompositeRecord RecordOf(const TCompositeView &view);
+
+// The section a name is written under: the name, or "Noname" when it is empty.
+std::string CompositeSectionName(const std::string &name);
+
+// A layer line: the description ("None" when empty), a comma, a blank and the thickness with
+// "%0.1f".
+std::string LayerLineText(const std::string &description, double thickness);
+
+// The section's lines in the order they are written: "Uo=", "Cw=", "e=", "Lo=" (reals as
+// WriteReal writes them), "Count=", then "Line1=" onwards.
+std::vector<std::string> CompositeSectionLines(const TCompositeRecord &record);
+
+// composition.dat held for this program's changes: the file's lock (DataFileLock) from the
+// constructor to the destructor, so that another program's change cannot fall between reading
+// a composite and writing it back.
+class TCompositesLock
+{
+public:
+    // Waits up to `timeout` for the lock. Raises EIniFileException when another program keeps
+    // it ("<file> is being changed by <holder>; try again later") or when it cannot be made
+    // ("Unable to write to <file>").
+    explicit TCompositesLock(const std::string &compositesFile,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    ~TCompositesLock();
+    TCompositesLock(const TCompositesLock &) = delete;
+    TCompositesLock &operator=(const TCompositesLock &) = delete;
+
+    const std::string &FileName() const { return m_file; }
+    // Writes the composite (WriteComposite): its section is removed and written anew at the
+    // end of the file in one atomic change; every other byte of the file stays and the file
+    // keeps its permissions. Raises EIniFileException "Unable to write to <file>" when the file
+    // cannot be written (a read-only file, a full disk), leaving it as it was.
+    void Write(const TCompositeRecord &record);
+    // Write of each record in turn, in one atomic change of the file: the file ends as the
+    // writes one after the other would leave it, or, when it cannot be written, as it was.
+    void WriteAll(const std::vector<TCompositeRecord> &records);
+
+private:
+    std::string m_file;
+    std::unique_ptr<DataFileLock> m_lock;
+};
+
+// WriteComposite on its own: takes the lock, writes, gives the lock up.
+void WriteComposite(const std::string &compositesFile, const TCompositeRecord &record);
+
+// --- Refreshing all composites ---------------------------------------------------------------
+
+// RefreshAllComposites without a window: under the lock, every composite of the file in sorted
+// order is read and shown in `units` with the current materials, then all are written back in
+// that order in one atomic change of the file (TCompositesLock::WriteAll), which leaves the
+// file as writing them one by one would, at the cost of one rewrite instead of one per
+// composite. A composite that cannot be read raises its ECompositeLineError before anything is
+// written. `shown` (when set) gets each composite as it was shown, with its reading's Missing
+// report and Notes, before the writing starts. Gives the views in the order written.
+std::vector<TCompositeView> RefreshAllComposites(
+    const std::string &compositesFile, TMaterialsDatabase &materials, const TDesignerUnits &units,
+    const std::function<void(const TCompositeReading &, const TCompositeView &)> &shown = {});

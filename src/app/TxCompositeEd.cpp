@@ -1,0 +1,1082 @@
+#include "TxCompositeEd.h"
+
+#include "Application.h"
+#include "DesignerGlyphs.h"
+#include "DesignerSettings.h"
+#include "FmtEditRules.h"
+#include "Format.h"
+#include "TxAppPaths.h"
+#include "TxColGrids.h"
+#include "TxFmtEdit.h"
+#include "TxIniSelect.h"
+#include "TxPlacement.h"
+#include "TxQuillet.h"
+#include "TxSettingsStore.h"
+#include "TxShowList.h"
+#include "WindowPlacement.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+TCompositeEdForm *CompositeEdForm = nullptr;
+
+namespace {
+
+QString fromBytes(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string toBytes(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+double numberOf(const QVariant &value)
+{
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : 0.0;
+}
+
+// Sets up a numeric formatted edit in the order a window built from its description would.
+void setUp(TFmtEdit &edit, const TNumberEditSetup &setup, QLabel *unitsLabel)
+{
+    edit.SetFormatStr(fromBytes(std::string(setup.FormatStr)));
+    edit.SetFormatType(setup.FormatType);
+    edit.SetSigDigs(setup.SigDigs);
+    edit.SetUnitsType(setup.Units.UnitsType);
+    edit.SetUnitsBase(setup.Units.UnitsBase);
+    if (unitsLabel)
+        edit.SetUnitsLabel(unitsLabel);
+    edit.SetUnitsValue(setup.Units.UnitsValue);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+// A right-aligned label whose right edge sits 3 pixels before the field it names; a text wider
+// than designed (another font) grows to the left, as a right-aligned label of the design does.
+QLabel *makeRightLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
+                       int fieldLeft)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    const int right = fieldLeft - 3;
+    const int width = std::max(right - left, label->sizeHint().width());
+    label->setGeometry(std::max(0, right - width), top, width, label->sizeHint().height());
+    return label;
+}
+
+TFmtEditLabel *makeUnitsLabel(QWidget *parent, const char *name, int left, int top)
+{
+    auto *label = new TFmtEditLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->setCursor(Qt::PointingHandCursor);
+    QPalette hot = label->palette();
+    hot.setColor(QPalette::WindowText, QColor(0, 102, 204)); // the desktop's hot-light colour
+    label->setPalette(hot);
+    return label;
+}
+
+// A read-only result field: no tab stop, still selectable by the mouse.
+void makeResultField(TFmtEdit &edit)
+{
+    edit.setReadOnly(true);
+    edit.setFocusPolicy(Qt::ClickFocus);
+}
+
+bool isEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TCompositeEdForm::TCompositeEdForm(QWidget *parent) : TCompositeEdForm(SharedDataFolder(), parent)
+{}
+
+TCompositeEdForm::TCompositeEdForm(const std::string &dataFolder, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_dataFolder(WithTrailingSeparator(dataFolder))
+{
+    setObjectName(QLatin1String(CompositeEdFormName));
+    setWindowTitle(QStringLiteral("Composite Designer"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setSizeGripEnabled(false);
+    CreateControls();
+    move(290, 198);
+    resize(539, 351);
+    // Never smaller than designed.
+    setMinimumSize(539, 351);
+    FormCreate();
+}
+
+TCompositeEdForm::~TCompositeEdForm()
+{
+    if (m_filtering)
+        qApp->removeEventFilter(this);
+}
+
+void TCompositeEdForm::CreateControls()
+{
+    // Tool bar.
+    m_toolBar1 = new QToolBar(this);
+    m_toolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar1->setMovable(false);
+    m_toolBar1->setIconSize(QSize(16, 16));
+    m_toolBar1->layout()->setContentsMargins(2, 2, 2, 2);
+    m_toolBar1->layout()->setSpacing(0);
+    auto addButton = [this](const char *name, const QString &caption, const QString &hint,
+                            TDesignerGlyph image, void (TCompositeEdForm::*handler)()) {
+        auto *button = new QToolButton(m_toolBar1);
+        button->setObjectName(QLatin1String(name));
+        button->setText(caption);
+        button->setToolTip(hint);
+        button->setIcon(DesignerGlyph(image));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setFixedSize(46, 36);
+        button->setFocusPolicy(Qt::NoFocus);
+        m_toolBar1->addWidget(button);
+        connect(button, &QToolButton::clicked, this, handler);
+        return button;
+    };
+    addButton("UnitsBtn", QStringLiteral("&Units"), QString(), dgUnits,
+              &TCompositeEdForm::UnitsBtnClick);
+    m_toolBar1->addSeparator();
+    addButton("ClearBtn", QStringLiteral("C&lear"), QStringLiteral("Clear grid"), dgClear,
+              &TCompositeEdForm::ClearBtnClick);
+    addButton("ReadBtn", QStringLiteral("&Read"), QStringLiteral("Read composite"), dgRead,
+              &TCompositeEdForm::ReadBtnClick);
+    addButton("WriteBtn", QStringLiteral("&Write"), QStringLiteral("Write composite"), dgWrite,
+              &TCompositeEdForm::WriteBtnClick);
+    addButton("EditBtn", QStringLiteral("Ma&nage"), QStringLiteral("Edit composite source"),
+              dgManage, &TCompositeEdForm::EditBtnClick);
+    addButton("RefreshBtn", QStringLiteral("Re&fresh"), QStringLiteral("Refresh all composites"),
+              dgRefresh, &TCompositeEdForm::RefreshBtnClick);
+    addButton("MaterialBtn", QStringLiteral("&Material"),
+              QStringLiteral("Materials Database Editor"), dgMaterial,
+              &TCompositeEdForm::MaterialBtnClick);
+    m_toolBar1->addSeparator();
+    addButton("CancelBtn", QStringLiteral("&Cancel"), QStringLiteral("Cancel"), dgCancel,
+              &TCompositeEdForm::CancelBtnClick);
+    addButton("AcceptBtn", QStringLiteral("&Accept"), QStringLiteral("Accept"), dgAccept,
+              &TCompositeEdForm::AcceptBtnClick);
+
+    // Left panel, controls in tab order.
+    auto *panel1 = new QFrame(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFixedWidth(239);
+    panel1->setFrameShape(QFrame::NoFrame);
+
+    makeLabel(panel1, "Label9", QStringLiteral("Name"), 11, 16);
+    m_nameEd = new TFmtEdit(panel1);
+    m_nameEd->setObjectName(QStringLiteral("NameEd"));
+    m_nameEd->setGeometry(8, 29, 225, 21);
+    m_nameEd->SetFormatStr(QStringLiteral("%s"));
+    m_nameEd->SetFormatType(ft_Manual);
+    m_nameEd->SetUnitsType(utNone);
+    m_nameEd->SetText(QStringLiteral("Wall"));
+
+    makeLabel(panel1, "Label2", QStringLiteral("Layer"), 11, 61);
+    m_edLayer = new QLineEdit(panel1);
+    m_edLayer->setObjectName(QStringLiteral("edLayer"));
+    m_edLayer->setGeometry(8, 80, 199, 21);
+    m_edLayer->setReadOnly(true);
+    QPalette face = m_edLayer->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    m_edLayer->setPalette(face);
+
+    m_speedButton1 = new QToolButton(panel1);
+    m_speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    m_speedButton1->setGeometry(210, 80, 23, 22);
+    m_speedButton1->setIcon(ChooseGlyph());
+    m_speedButton1->setFocusPolicy(Qt::NoFocus);
+    m_speedButton1->setToolTip(QStringLiteral("Choose a material"));
+    connect(m_speedButton1, &QToolButton::clicked, this, &TCompositeEdForm::SpeedButton1Click);
+
+    makeLabel(panel1, "Label6", QStringLiteral("Thickness"), 21, 119);
+    m_thicknessEd = new TFmtEdit(panel1);
+    m_thicknessEd->setObjectName(QStringLiteral("ThicknessEd"));
+    m_thicknessEd->setGeometry(73, 115, 75, 21);
+    m_thickLabel = makeUnitsLabel(panel1, "ThickLabel", 151, 119);
+    setUp(*m_thicknessEd, ThicknessEdSetup, m_thickLabel);
+    m_thicknessEd->SetText(QStringLiteral("0.0"));
+    m_thicknessEd->SetOnExit([this](TxCustomEdit *) { ThicknessEdExit(); });
+
+    m_addBtn = new QToolButton(panel1);
+    m_addBtn->setObjectName(QStringLiteral("AddBtn"));
+    m_addBtn->setGeometry(181, 112, 52, 26);
+    m_addBtn->setText(QStringLiteral("Add"));
+    m_addBtn->setIcon(AddGlyph());
+    m_addBtn->setAutoRaise(true);
+    m_addBtn->setFocusPolicy(Qt::NoFocus);
+    // The glyph right of the caption.
+    m_addBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_addBtn->setLayoutDirection(Qt::RightToLeft);
+    connect(m_addBtn, &QToolButton::clicked, this, &TCompositeEdForm::AddBtnClick);
+
+    auto *bevel1 = new QFrame(panel1);
+    bevel1->setObjectName(QStringLiteral("Bevel1"));
+    bevel1->setFrameShape(QFrame::HLine);
+    bevel1->setFrameShadow(QFrame::Sunken);
+    bevel1->setGeometry(2, 149, 235, 2);
+
+    makeRightLabel(panel1, "Label13", QStringLiteral("Overall Thickness"), 19, 169, 110);
+    m_loEd = new TFmtEdit(panel1);
+    m_loEd->setObjectName(QStringLiteral("LoEd"));
+    m_loEd->setGeometry(110, 166, 70, 21);
+    m_oThickLabel = makeUnitsLabel(panel1, "OThickLabel", 180, 169);
+    setUp(*m_loEd, LoEdSetup, m_oThickLabel);
+    makeResultField(*m_loEd);
+
+    makeRightLabel(panel1, "Label3", QStringLiteral("Heat Transfer Coeff."), 8, 197, 108);
+    m_uoEd = new TFmtEdit(panel1);
+    m_uoEd->setObjectName(QStringLiteral("UoEd"));
+    m_uoEd->setGeometry(108, 193, 70, 21);
+    m_htcLabel = makeUnitsLabel(panel1, "HTCLabel", 180, 197);
+    setUp(*m_uoEd, UoEdSetup, m_htcLabel);
+    makeResultField(*m_uoEd);
+
+    makeRightLabel(panel1, "Label4", QStringLiteral("Mean Heat Capacity"), 7, 225, 108);
+    m_cpEd = new TFmtEdit(panel1);
+    m_cpEd->setObjectName(QStringLiteral("CpEd"));
+    m_cpEd->setGeometry(108, 221, 70, 21);
+    m_mhcLabel = makeUnitsLabel(panel1, "MHCLabel", 180, 225);
+    setUp(*m_cpEd, CpEdSetup, m_mhcLabel);
+    makeResultField(*m_cpEd);
+
+    makeRightLabel(panel1, "Label10", QStringLiteral("Resistance Fraction"), 10, 254, 108);
+    m_rFractEd = new TFmtEdit(panel1);
+    m_rFractEd->setObjectName(QStringLiteral("rFractEd"));
+    m_rFractEd->setGeometry(108, 250, 70, 21);
+    setUp(*m_rFractEd, RFractEdSetup, nullptr);
+    makeResultField(*m_rFractEd);
+    makeLabel(panel1, "Label11", QStringLiteral("Ri/Rt"), 180, 254);
+
+    // Right panel: the heading band and the layer table.
+    auto *panel2 = new QFrame(this);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    panel2->setFrameShape(QFrame::NoFrame);
+    auto *panel3 = new QFrame(panel2);
+    panel3->setObjectName(QStringLiteral("Panel3"));
+    panel3->setFixedHeight(30);
+    makeLabel(panel3, "Label1",
+              QStringLiteral("Wall Composite Summary (Sort from Outside to Inside)"), 4, 15);
+
+    m_wallGrid = new TxColGrid(panel2);
+    m_wallGrid->setObjectName(QStringLiteral("WallGrid"));
+    m_wallGrid->SetDefaultColWidth(32);
+    m_wallGrid->SetDefaultRowHeight(16);
+    m_wallGrid->SetDefaultColFormatStr(QStringLiteral("%S"));
+    m_wallGrid->SetColCount(7);
+    m_wallGrid->SetRowCount(2);
+    m_wallGrid->SetFixedCols(0);
+    m_wallGrid->SetDelim(';');
+    m_wallGrid->SetColorEditMode(palette().color(QPalette::Base));
+    m_wallGrid->SetColorEditModeText(palette().color(QPalette::Text));
+    m_wallGrid->SetShowItemNumbers(false);
+    m_wallGrid->SetOptions(xgoFixedVertLine | xgoFixedHorzLine | xgoVertLine | xgoHorzLine
+                           | xgoRangeSelect | xgoColSizing | xgoRowMoving | xgoEditing);
+    const int widths[LayerColumnCount] = {32, 153, 47, 54, 53, 53, 45};
+    for (int c = 0; c < LayerColumnCount; ++c)
+        m_wallGrid->SetColWidths(c, widths[c]);
+    m_wallGrid->OnDoSetData
+        = [this](TxDrawGrid *, int32_t col, int32_t row) { WallGridDoSetData(col, row); };
+    m_wallGrid->OnRowMoved
+        = [this](TxDrawGrid *, int32_t from, int32_t to) { WallGridRowMoved(from, to); };
+    m_wallGrid->OnClick = [this](TxCustomGrid *) { WallGridClick(); };
+    m_wallGrid->OnExit = [this](TxCustomGrid *) { WallGridExit(); };
+    m_wallGrid->OnMouseDown = [this](TxCustomGrid *, Qt::MouseButton button, Qt::KeyboardModifiers,
+                                     int x, int y) { WallGridMouseDown(button, x, y); };
+    m_wallGrid->OnKeyDown
+        = [this](TxCustomGrid *, int &key, Qt::KeyboardModifiers) { WallGridKeyDown(key); };
+
+    auto *panel2Layout = new QVBoxLayout(panel2);
+    panel2Layout->setContentsMargins(0, 0, 0, 0);
+    panel2Layout->setSpacing(0);
+    panel2Layout->addWidget(panel3);
+    panel2Layout->addWidget(m_wallGrid, 1);
+
+    // Status bar with one text panel.
+    m_statusBar1 = new QStatusBar(this);
+    m_statusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusText = new QLabel(m_statusBar1);
+    m_statusBar1->addWidget(m_statusText, 1);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(panel1);
+    body->addWidget(panel2, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar1);
+    layout->addLayout(body, 1);
+    layout->addWidget(m_statusBar1);
+
+    // Pop-up menus.
+    m_gridPopup = new QMenu(this);
+    m_gridPopup->setObjectName(QStringLiteral("GridPopup"));
+    QAction *delete1 = m_gridPopup->addAction(QStringLiteral("&Delete Row"));
+    delete1->setObjectName(QStringLiteral("Delete1"));
+    connect(delete1, &QAction::triggered, this, &TCompositeEdForm::Delete1Click);
+    QAction *clearGrid1 = m_gridPopup->addAction(QStringLiteral("&Clear Grid"));
+    clearGrid1->setObjectName(QStringLiteral("ClearGrid1"));
+    connect(clearGrid1, &QAction::triggered, this, &TCompositeEdForm::ClearGrid1Click);
+
+    m_unitsPopup = new QMenu(this);
+    m_unitsPopup->setObjectName(QStringLiteral("UnitsPopup"));
+    QAction *metric1 = m_unitsPopup->addAction(QStringLiteral("&Metric"));
+    metric1->setObjectName(QStringLiteral("Metric1"));
+    connect(metric1, &QAction::triggered, this, &TCompositeEdForm::Metric1Click);
+    QAction *imperial1 = m_unitsPopup->addAction(QStringLiteral("&Imperial"));
+    imperial1->setObjectName(QStringLiteral("Imperial1"));
+    connect(imperial1, &QAction::triggered, this, &TCompositeEdForm::Imperial1Click);
+
+    // Tab order: name, layer, thickness, then the result fields (no tab stops) and the table.
+    setTabOrder(m_nameEd, m_edLayer);
+    setTabOrder(m_edLayer, m_thicknessEd);
+    setTabOrder(m_thicknessEd, m_loEd);
+    setTabOrder(m_loEd, m_uoEd);
+    setTabOrder(m_uoEd, m_cpEd);
+    setTabOrder(m_cpEd, m_rFractEd);
+    setTabOrder(m_rFractEd, m_wallGrid);
+    m_nameEd->setFocus();
+}
+
+void TCompositeEdForm::FormCreate()
+{
+    m_wallGrid->SetFieldDefList(
+        std::vector<std::string>(LayerFieldDefs.begin(), LayerFieldDefs.end()));
+    m_wallGrid->SetUnitsClickHandler(PickFieldUnits);
+    for (int c = lcThickness; c < LayerColumnCount; ++c) {
+        const TFieldUnits &units = LayerColumnUnits[c];
+        m_wallGrid->SetFieldUnits(c, units.UnitsType, units.UnitsBase, units.UnitsValue, ft_Fixed,
+                                  1.0, 0.0);
+    }
+    for (int c : LayerColumnsDisabled)
+        m_wallGrid->SetFieldEnabled(c, false);
+    m_wallGrid->SetCurCol(lcThickness);
+    LoadSettings();
+    m_materialNames.clear();
+    m_compositeNames.clear();
+    ReadCompositeNames();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and closing
+
+void TCompositeEdForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        if (!m_filtering) {
+            qApp->installEventFilter(this);
+            m_filtering = true;
+        }
+        m_closing = false;
+        // After the window is on the screen, so that a report of the reading shows over it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    FormActivate();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TCompositeEdForm::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous() && m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+    QDialog::hideEvent(event);
+}
+
+void TCompositeEdForm::FormActivate()
+{
+    m_materials = std::make_unique<TMaterialsDatabase>(MaterialsFile());
+    ReadMaterialNames();
+    if (m_lastLayer < 0 || m_lastLayer >= int(m_materialNames.size()))
+        m_lastLayer = 0;
+    // An empty materials database leaves the layer field empty.
+    m_edLayer->setText(m_materialNames.empty() ? QString()
+                                               : fromBytes(m_materialNames[m_lastLayer]));
+    // Cleared first, so that a reading that fails leaves no mark of an earlier showing.
+    m_modified = false;
+    ReadComposite(toBytes(m_nameEd->text()));
+    CalcComposite();
+    m_modified = false;
+}
+
+bool TCompositeEdForm::FormCloseQuery()
+{
+    if (m_modified) {
+        const auto answer = QMessageBox::question(
+            this, ApplicationTitle, QStringLiteral("Last change was not saved, Save now?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer == QMessageBox::Yes)
+            WriteBtnClick();
+    }
+    return true;
+}
+
+void TCompositeEdForm::FormClose()
+{
+    SaveSettings();
+    m_materials.reset();
+}
+
+void TCompositeEdForm::done(int result)
+{
+    // A close from within the close query (a message box's own close) is not a second one.
+    if (m_closing)
+        return;
+    m_closing = true;
+    const auto reset = qScopeGuard([this] { m_closing = false; });
+    if (!FormCloseQuery())
+        return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void TCompositeEdForm::reject()
+{
+    // The window has no close box; Cancel is the way out, and it asks about unsaved changes.
+    done(mrCancel);
+}
+
+void TCompositeEdForm::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does not close the designer: a stray key must not end a session of work.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TCompositeEdForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto *widget = static_cast<QWidget *>(watched);
+        // Once per key, when it is delivered to the focused control of this window.
+        const bool first = widget == QApplication::focusWidget()
+                           || (widget == this && !QApplication::focusWidget());
+        if (first && widget->window() == this && isVisible()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                && FormKeyDown(widget, key->key()))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TCompositeEdForm::FormKeyDown(QWidget *focused, int key)
+{
+    const bool enter = isEnter(key);
+    if (enter || key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (auto *edit = qobject_cast<TxCustomEdit *>(focused))
+            edit->CommitEdit();
+        if (qobject_cast<QLineEdit *>(focused)) {
+            focusNextPrevChild(key != Qt::Key_Up);
+            return true;
+        }
+        return false;
+    }
+    if (key == Qt::Key_Insert) {
+        AddBtnClick();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+void TCompositeEdForm::UnitsBtnClick()
+{
+    m_unitsPopup->popup(QCursor::pos());
+}
+
+void TCompositeEdForm::SetUnitSystem(bool metric)
+{
+    const auto systemUnit
+        = [metric](TUnitsType kind) { return metric ? MetricUnits(kind) : ImperialUnits(kind); };
+    for (TFmtEdit *edit : {m_nameEd, m_thicknessEd, m_loEd, m_uoEd, m_cpEd, m_rFractEd}) {
+        if (edit->UnitsType() != utNone)
+            edit->SetUnitsValue(systemUnit(edit->UnitsType()));
+    }
+    for (int c = 1; c < m_wallGrid->ColCount(); ++c) {
+        const TUnitsType kind = m_wallGrid->GetUnitsType(c);
+        if (kind != utNone)
+            m_wallGrid->SetUnitsValue(c, systemUnit(kind));
+    }
+}
+
+void TCompositeEdForm::Metric1Click()
+{
+    SetUnitSystem(true);
+}
+
+void TCompositeEdForm::Imperial1Click()
+{
+    SetUnitSystem(false);
+}
+
+void TCompositeEdForm::ClearBtnClick()
+{
+    ClearLayers();
+}
+
+void TCompositeEdForm::ClearGrid1Click()
+{
+    ClearLayers();
+}
+
+void TCompositeEdForm::ReadBtnClick()
+{
+    TSelectSectionForm &picker = *SelectSectionForm;
+    picker.SetItems(m_compositeNames);
+    picker.SelectItem(toBytes(m_nameEd->text()));
+    picker.SetStatusDescriber({});
+    if (picker.exec() == TSelectSectionForm::mrOk)
+        ReadComposite(picker.SelectedText());
+}
+
+void TCompositeEdForm::WriteBtnClick()
+{
+    const QString name = m_nameEd->text();
+    if (name.isEmpty()) {
+        ShowMessage(QStringLiteral("Composite name cannot be blank..."));
+        return;
+    }
+    if (name.contains(QLatin1Char('_'))) {
+        ShowMessage(QStringLiteral("The underscore character is not allowed in composite name..."));
+        return;
+    }
+    WriteComposite();
+    ReadCompositeNames();
+    m_modified = false;
+}
+
+void TCompositeEdForm::EditBtnClick()
+{
+    TQuilletForm &editor = *QuilletForm;
+    editor.SetFileName(CompositesFile());
+    editor.LoadFile();
+    editor.exec();
+    if (editor.Saved()) {
+        m_modified = true;
+        ReadCompositeNames();
+    }
+}
+
+void TCompositeEdForm::RefreshBtnClick()
+{
+    RefreshAllComposites();
+}
+
+void TCompositeEdForm::MaterialBtnClick()
+{
+    TQuilletForm &editor = *QuilletForm;
+    editor.SetFileName(MaterialsFile());
+    editor.LoadFile();
+    editor.exec();
+    if (editor.Saved())
+        ReadMaterialNames();
+}
+
+void TCompositeEdForm::CancelBtnClick()
+{
+    done(mrCancel);
+}
+
+void TCompositeEdForm::AcceptBtnClick()
+{
+    WriteComposite();
+    ReadCompositeNames();
+    m_modified = false;
+    done(mrOk);
+}
+
+void TCompositeEdForm::SpeedButton1Click()
+{
+    TSelectSectionForm &picker = *SelectSectionForm;
+    const auto clear = qScopeGuard([&picker] { picker.SetStatusDescriber({}); });
+    picker.SetItems(m_materialNames);
+    picker.SelectItem(toBytes(m_edLayer->text()));
+    picker.SetStatusDescriber([this](const std::string &name) { return MaterialSummary(name); });
+    if (picker.exec() == TSelectSectionForm::mrOk) {
+        const std::string chosen = picker.SelectedText();
+        m_lastLayer = IndexOfName(m_materialNames, chosen);
+        m_edLayer->setText(fromBytes(chosen));
+        GetMaterial();
+    }
+}
+
+void TCompositeEdForm::AddBtnClick()
+{
+    m_modified = true;
+    m_layerL = numberOf(m_thicknessEd->GetValue());
+    // The table's thickness column takes 0 to 10000 mm only, as typed into a cell.
+    const TNumField &column = ColumnField(lcThickness);
+    double shown = double(ToDisplay(column.Offset(), column.Factor(), m_layerL));
+    if (!CheckRangeValue(shown, column.DisplayRangeLo(), column.DisplayRangeHi())) {
+        const double kept = double(FromDisplay(column.Offset(), column.Factor(), shown));
+        ShowMessage(fromBytes(Format("The thickness %0.1f mm is outside %0.1f mm to %0.1f mm; "
+                                     "%0.1f mm is used instead.",
+                                     {m_layerL, column.RangeLo(), column.RangeHi(), kept})));
+        m_layerL = kept;
+        m_thicknessEd->SetValue(m_layerL);
+    }
+    GetLayerProperties();
+    AddLayerRow();
+    CalcComposite();
+}
+
+void TCompositeEdForm::Delete1Click()
+{
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle, QStringLiteral("Delete row?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    const int row = std::max(1, m_wallGrid->CurRow());
+    if (DataRowCount() >= 2) {
+        m_wallGrid->RowStrings(row)->Clear();
+        m_ownRowMoves = true;
+        const auto reset = qScopeGuard([this] { m_ownRowMoves = false; });
+        m_wallGrid->RemoveRow(row);
+    } else {
+        m_wallGrid->RowStrings(1)->Clear();
+    }
+    NumberRows();
+    CalcComposite();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table events
+
+void TCompositeEdForm::ThicknessEdExit()
+{
+    m_layerL = numberOf(m_thicknessEd->GetValue());
+    if (m_layerK != 0)
+        m_layerR = 0.001 * m_layerL / m_layerK;
+}
+
+void TCompositeEdForm::WallGridDoSetData(int, int)
+{
+    m_modified = true;
+    CalcComposite();
+}
+
+void TCompositeEdForm::WallGridRowMoved(int, int)
+{
+    if (m_ownRowMoves)
+        return;
+    NumberRows();
+    m_modified = true;
+    CalcComposite();
+}
+
+void TCompositeEdForm::WallGridClick()
+{
+    const int row = m_wallGrid->CurRow();
+    m_statusText->setText(row > 0 ? m_wallGrid->CellText(lcDescription, row) : QString());
+}
+
+void TCompositeEdForm::WallGridExit()
+{
+    m_statusText->clear();
+}
+
+void TCompositeEdForm::WallGridMouseDown(Qt::MouseButton button, int x, int y)
+{
+    if (button != Qt::RightButton)
+        return;
+    int32_t col = 0;
+    int32_t row = 0;
+    m_wallGrid->PointToCell(x, y, col, row);
+    if (row != 0)
+        m_gridPopup->popup(QCursor::pos());
+}
+
+void TCompositeEdForm::WallGridKeyDown(int &key)
+{
+    if (key == Qt::Key_Delete && !m_wallGrid->Editing()) {
+        key = 0;
+        Delete1Click();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+
+int TCompositeEdForm::DataRowCount() const
+{
+    return m_wallGrid->RowCount() - 1;
+}
+
+const TNumField &TCompositeEdForm::ColumnField(int column) const
+{
+    return dynamic_cast<const TNumField &>(m_wallGrid->Field(column));
+}
+
+void TCompositeEdForm::AddLayerRow()
+{
+    if (!m_wallGrid->CellText(lcNumber, m_wallGrid->CurRow()).isEmpty()) {
+        m_wallGrid->SetRowCount(m_wallGrid->RowCount() + 1);
+        m_wallGrid->SetCurRow(m_wallGrid->RowCount() - 1);
+    }
+    PutLayer(m_wallGrid->CurRow());
+}
+
+void TCompositeEdForm::PutLayer(int row)
+{
+    m_wallGrid->SetCellValue(lcNumber, row, std::int64_t(row));
+    m_wallGrid->SetCellValue(lcDescription, row, toBytes(m_edLayer->text()));
+    m_wallGrid->SetCellValue(lcThickness, row, numberOf(m_thicknessEd->GetValue()));
+    m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
+    m_wallGrid->SetCellValue(lcConductivity, row, m_layerK);
+    m_wallGrid->SetCellValue(lcDensity, row, m_layerRo);
+    m_wallGrid->SetCellValue(lcSpecificHeat, row, m_layerCp);
+}
+
+void TCompositeEdForm::NumberRows()
+{
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        if (!m_wallGrid->CellText(lcDescription, row).isEmpty())
+            m_wallGrid->SetCellText(lcNumber, row, QString::number(row));
+    }
+}
+
+void TCompositeEdForm::ClearLayers()
+{
+    {
+        m_ownRowMoves = true;
+        const auto reset = qScopeGuard([this] { m_ownRowMoves = false; });
+        for (int row = m_wallGrid->RowCount() - 1; row >= 2; --row)
+            m_wallGrid->RemoveRow(row);
+    }
+    m_wallGrid->RowStrings(1)->Clear();
+    CalcComposite();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The calculation: every value read back from the cells, in base units.
+
+WallLayer TCompositeEdForm::RowValues(int row)
+{
+    return WallLayer{
+        m_wallGrid->GetCellNumber(lcThickness, row), m_wallGrid->GetCellNumber(lcConductivity, row),
+        m_wallGrid->GetCellNumber(lcResistance, row), m_wallGrid->GetCellNumber(lcDensity, row),
+        m_wallGrid->GetCellNumber(lcSpecificHeat, row)};
+}
+
+void TCompositeEdForm::CalcRow(int row)
+{
+    const WallLayer layer = RowValues(row);
+    m_layerL = layer.L;
+    m_layerK = layer.k;
+    m_layerRo = layer.ro;
+    m_layerCp = layer.Cp;
+    // A conductive layer's R follows from its thickness; a fixed resistance keeps its cell's.
+    m_layerR = CalcWall({layer}, {}).R.front();
+    m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
+}
+
+void TCompositeEdForm::CalcComposite()
+{
+    std::vector<WallLayer> rows;
+    rows.reserve(size_t(DataRowCount()));
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        CalcRow(row);
+        rows.push_back({m_layerL, m_layerK, m_layerR, m_layerRo, m_layerCp});
+    }
+    // Rt and Cw from the layers as the cells give them, each conductive R unrounded.
+    const WallResult result = CalcLayerTable(rows, ColumnField(lcResistance));
+    m_totalR = result.Rt;
+    m_totalC = result.Cw;
+    m_uoEd->SetValue(result.Uo);
+    m_cpEd->SetValue(result.Cw);
+    CalcResistanceFraction();
+}
+
+void TCompositeEdForm::CalcResistanceFraction()
+{
+    // The second pass sees every layer as the table now shows it, R included: each layer is
+    // taken as the fixed resistance its R cell shows.
+    std::vector<WallLayer> rows;
+    rows.reserve(size_t(DataRowCount()));
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        WallLayer layer = RowValues(row);
+        layer.k = 0;
+        rows.push_back(layer);
+    }
+    const WallResult shown = CalcWall(rows, {});
+    m_totalL = shown.Lo;
+    const double fraction = m_totalR != 0 ? shown.Ri / m_totalR : 0.0;
+    m_loEd->SetValue(m_totalL);
+    m_rFractEd->SetValue(fraction);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The databases
+
+TMaterialsDatabase &TCompositeEdForm::Materials()
+{
+    if (!m_materials)
+        m_materials = std::make_unique<TMaterialsDatabase>(MaterialsFile());
+    return *m_materials;
+}
+
+void TCompositeEdForm::ReadCompositeNames()
+{
+    m_compositeNames = ::ReadCompositeNames(CompositesFile());
+}
+
+void TCompositeEdForm::ReadMaterialNames()
+{
+    m_materialNames = Materials().ReadNames();
+}
+
+TMaterial TCompositeEdForm::CheckedMaterial(const std::string &name)
+{
+    TMaterial m = Materials().Read(name);
+    std::vector<std::string> wrong;
+    const std::pair<const char *, double> values[]
+        = {{"L", m.L}, {"k", m.k}, {"ro", m.ro}, {"cp", m.cp}, {"R", m.R}};
+    for (const auto &[key, value] : values) {
+        if (!std::isfinite(value))
+            wrong.push_back(name + " (" + key + " is not a finite number)");
+    }
+    if (!wrong.empty()) {
+        // Reported as a material the database cannot give, and counted as zero.
+        if (!IsFinite(m))
+            m = TMaterial{m.L, 0, 0, 0, 0};
+        if (!std::isfinite(m.L))
+            m.L = 0;
+        ShowMissing(wrong);
+    }
+    return m;
+}
+
+void TCompositeEdForm::TakeLayerProperties(const TMaterial &material)
+{
+    const TLayerProperties p = LayerPropertiesOf(material, m_layerL);
+    m_layerK = p.k;
+    m_layerRo = p.ro;
+    m_layerCp = p.cp;
+    m_layerR = p.R;
+    m_thicknessEd->SetValue(m_layerL);
+}
+
+void TCompositeEdForm::GetLayerProperties()
+{
+    TakeLayerProperties(CheckedMaterial(toBytes(m_edLayer->text())));
+}
+
+void TCompositeEdForm::GetMaterial()
+{
+    const TMaterial m = CheckedMaterial(toBytes(m_edLayer->text()));
+    m_layerL = m.L;
+    TakeLayerProperties(m);
+}
+
+std::string TCompositeEdForm::MaterialSummary(const std::string &name)
+{
+    return Materials().Summary(name);
+}
+
+void TCompositeEdForm::PutReading(const TCompositeReading &reading)
+{
+    for (const TReadLayer &layer : reading.Layers) {
+        m_edLayer->setText(fromBytes(layer.Material));
+        m_lastLayer = layer.MaterialIndex;
+        m_layerL = layer.Thickness;
+        m_thicknessEd->SetValue(layer.Thickness);
+        m_layerK = layer.Properties.k;
+        m_layerRo = layer.Properties.ro;
+        m_layerCp = layer.Properties.cp;
+        m_layerR = layer.Properties.R;
+        AddLayerRow();
+    }
+}
+
+void TCompositeEdForm::ReportReading(const TCompositeReading &reading)
+{
+    if (!reading.Notes.empty()) {
+        QStringList notes;
+        for (const std::string &note : reading.Notes)
+            notes.append(fromBytes(note));
+        ShowMessage(notes.join(QLatin1Char('\n')));
+    }
+    if (!reading.Missing.empty())
+        ShowMissing(reading.Missing);
+}
+
+void TCompositeEdForm::ShowMissing(const std::vector<std::string> &missing)
+{
+    TShowListForm list(this);
+    list.setWindowTitle(QStringLiteral("Materials Database Error"));
+    list.Title()->setText(
+        QStringLiteral("The following materials are missing, use the Materials Editor to correct"));
+    list.SetItems(missing);
+    list.exec();
+}
+
+void TCompositeEdForm::ReadComposite(const std::string &name)
+{
+    ClearLayers();
+    m_nameEd->SetText(fromBytes(name));
+    const TCompositeReading reading = ::ReadComposite(CompositesFile(), name, Materials(),
+                                                      m_materialNames, ColumnField(lcThickness));
+    PutReading(reading);
+    if (reading.Error)
+        throw *reading.Error;
+    ReportReading(reading);
+    CalcComposite();
+}
+
+void TCompositeEdForm::WriteComposite()
+{
+    TCompositeRecord record;
+    record.Name = toBytes(m_nameEd->text());
+    record.Uo = numberOf(m_uoEd->GetValue());
+    record.Cw = numberOf(m_cpEd->GetValue());
+    record.e = numberOf(m_rFractEd->GetValue());
+    record.Lo = numberOf(m_loEd->GetValue());
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        record.Lines.push_back({toBytes(m_wallGrid->CellText(lcDescription, row)),
+                                m_wallGrid->GetCellNumber(lcThickness, row)});
+    }
+    ::WriteComposite(CompositesFile(), record);
+}
+
+void TCompositeEdForm::CopyUnitsTo(TDesignerUnits &units) const
+{
+    for (int c = lcThickness; c < LayerColumnCount; ++c)
+        units.Columns.SetUnitsValue(c, m_wallGrid->GetUnitsValue(c));
+    units.Thickness.SetUnitsValue(m_thicknessEd->UnitsValue());
+    units.Lo.SetUnitsValue(m_loEd->UnitsValue());
+    units.Uo.SetUnitsValue(m_uoEd->UnitsValue());
+    units.Cw.SetUnitsValue(m_cpEd->UnitsValue());
+}
+
+void TCompositeEdForm::RefreshAllComposites()
+{
+    TDesignerUnits units;
+    CopyUnitsTo(units);
+    std::optional<TCompositeReading> last;
+    ::RefreshAllComposites(CompositesFile(), Materials(), units,
+                           [this, &last](const TCompositeReading &reading, const TCompositeView &) {
+                               ReportReading(reading);
+                               last = reading;
+                           });
+    if (!last)
+        return;
+    // The table shows the last composite as it was written; its reports were shown above.
+    ClearLayers();
+    m_nameEd->SetText(fromBytes(last->Name));
+    PutReading(*last);
+    CalcComposite();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TCompositeEdForm::LoadSettings()
+{
+    RestorePlacement(*this, false, true);
+    TDesignerSettings current;
+    current.LastLayer = m_lastLayer;
+    current.ThicknessUnits = m_thicknessEd->UnitsValue();
+    current.LoUnits = m_loEd->UnitsValue();
+    current.UoUnits = m_uoEd->UnitsValue();
+    current.CpUnits = m_cpEd->UnitsValue();
+    for (int c = 0; c < LayerColumnCount; ++c) {
+        current.ColWidths[c] = m_wallGrid->ColWidths(c);
+        current.ColUnits[c] = m_wallGrid->GetUnitsValue(c);
+    }
+    const TDesignerSettings read = ReadDesignerSettings(TSettingsStore(SharedSettingsKey), current);
+    m_lastLayer = read.LastLayer;
+    m_thicknessEd->SetUnitsValue(read.ThicknessUnits);
+    m_loEd->SetUnitsValue(read.LoUnits);
+    m_uoEd->SetUnitsValue(read.UoUnits);
+    m_cpEd->SetUnitsValue(read.CpUnits);
+    for (int c = 0; c < LayerColumnCount; ++c) {
+        m_wallGrid->SetColWidths(c, read.ColWidths[c]);
+        if (m_wallGrid->GetUnitsType(c) != utNone && read.ColUnits[c] != current.ColUnits[c])
+            m_wallGrid->SetUnitsValue(c, read.ColUnits[c]);
+    }
+}
+
+void TCompositeEdForm::SaveSettings()
+{
+    SavePlacement(*this);
+    TDesignerSettings settings;
+    settings.LastLayer = m_lastLayer;
+    settings.ThicknessUnits = m_thicknessEd->UnitsValue();
+    settings.LoUnits = m_loEd->UnitsValue();
+    settings.UoUnits = m_uoEd->UnitsValue();
+    settings.CpUnits = m_cpEd->UnitsValue();
+    for (int c = 0; c < LayerColumnCount; ++c) {
+        settings.ColWidths[c] = m_wallGrid->ColWidths(c);
+        settings.ColUnits[c]
+            = m_wallGrid->GetUnitsType(c) != utNone ? m_wallGrid->GetUnitsValue(c) : 0;
+    }
+    TSettingsStore store(SharedSettingsKey);
+    WriteDesignerSettings(store, settings);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString TCompositeEdForm::StatusText() const
+{
+    return m_statusText->text();
+}
+
+QToolButton *TCompositeEdForm::ToolButton(const QString &name) const
+{
+    return m_toolBar1->findChild<QToolButton *>(name);
+}
+
+void TCompositeEdForm::ShowMessage(const QString &text)
+{
+    QMessageBox::information(this, ApplicationTitle, text);
+}

@@ -1,0 +1,605 @@
+#include "CalcProgram.h"
+
+#include "TempFolderTest.h"
+#include "TestSupport.h"
+#include "TxIniFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using TestSupport::TempFolderTest;
+
+unsigned modeOf(const std::string &file)
+{
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+constexpr const char *Materials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1.0\r\n"
+                                  "[Outside]\r\nR=0.04\r\n"
+                                  "[Inside]\r\nR=0.13\r\n"
+                                  "[Brick, common]\r\nk=0.9\r\nro=1800\r\ncp=0.8\r\n";
+
+// Wall: 0.04 + 0.001 x 110 / 0.77 + 0.13 = 0.312857, Uo 3.19635 shown 3.1963; Cw 110 x 1700 /
+// 3600 = 51.94; the capacity centre is the brick's mid-plane, 55 mm in: Ri = 0.13 + 55 x 0.1429
+// / 110 = 0.20145, Ri/Rt 0.644 shown 0.6. "Odd one": common brick 100 mm (R 0.1111) and a
+// missing material 20 mm: Uo 9, Cw 40, centre 70 mm in, Ri = (70 - 20) x 0.1111 / 100, Ri/Rt
+// 0.49995 shown 0.5.
+constexpr const char *Composites = "[Wall]\r\nCount=3\r\nLine1=Outside, 0\r\nLine2=Brick, 110\r\n"
+                                   "Line3=Inside, 0\r\n\r\n"
+                                   "[Odd one]\r\nCount=2\r\nLine1=Brick, common, 100\r\n"
+                                   "Line2=Stone, 20\r\n";
+
+constexpr const char *Table = "Composite  Uo (W/m²°C)  Cw (W-hr/m²°C)    e  Lo (mm)  Layers\n"
+                              "Odd one              9            40.0  0.5    120.0       2\n"
+                              "Wall            3.1963            51.9  0.6    110.0       3\n";
+
+struct CalcRun
+{
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+class CalcProgram : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        m_materials = write("materials.dat", Materials);
+        m_composites = write("composition.dat", Composites);
+    }
+
+    // Runs the program in-process; "{m}" and "{c}" in an argument stand for the two files.
+    CalcRun run(std::vector<std::string> args,
+                const std::string &programFile = "/opt/x/strativo-calc")
+    {
+        for (std::string &arg : args) {
+            if (arg == "{m}")
+                arg = m_materials;
+            else if (arg == "{c}")
+                arg = m_composites;
+        }
+        std::ostringstream out, err;
+        CalcRun r;
+        r.code = RunCalc(args, out, err, programFile);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+
+    CalcRun runOnFiles(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {"--materials", "{m}", "--composites", "{c}"});
+        return run(args);
+    }
+
+    std::string m_materials;
+    std::string m_composites;
+};
+
+struct CliCase
+{
+    const char *name;
+    std::vector<std::string> args; // after "--materials {m} --composites {c}"
+    int code;
+    const char *out;    // the whole standard output, when not null
+    const char *outHas; // a part of it, when not null
+    const char *errHas; // a part of standard error ("" for none at all)
+};
+
+void PrintTo(const CliCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CalcProgramCases : public CalcProgram, public ::testing::WithParamInterface<CliCase>
+{
+};
+
+TEST_P(CalcProgramCases, ExitCodeAndOutput)
+{
+    const CliCase &c = GetParam();
+    const CalcRun r = runOnFiles(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.out) {
+        EXPECT_EQ(r.out, c.out);
+    }
+    if (c.outHas) {
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    }
+    if (std::string(c.errHas).empty()) {
+        EXPECT_EQ(r.err, "");
+    } else {
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+    }
+    // Only --refresh writes.
+    EXPECT_EQ(read("composition.dat"), Composites);
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+const CliCase cliCases[] = {
+    {"EveryCompositeInSortedOrder", {}, ceOk, Table, nullptr, "Stone"},
+    {"NamedCompositeWithoutRegardToCase",
+     {"wall"},
+     ceOk,
+     "Composite  Uo (W/m²°C)  Cw (W-hr/m²°C)    e  Lo (mm)  Layers\n"
+     "Wall            3.1963            51.9  0.6    110.0       3\n",
+     nullptr,
+     ""},
+    // 110 mm shows as 4.33 inch (109.982 mm); the surface resistances as 0.227 and 0.738
+    // ft²·hr·°F/Btu (0.039977 and 0.129970 m²°C/W), and a fixed resistance enters Rt as the
+    // table shows it: Rt 0.312781, Uo 3.19713 W/m²°C = 0.56307 Btu/hr·ft²°F.
+    {"ImperialUnits",
+     {"--imperial", "Wall"},
+     ceOk,
+     "Composite  Uo (Btu/hr·ft²°F)  Cw (Btu/ft²°F)    e  Lo (inch)  Layers\n"
+     "Wall                 0.56307             9.1  0.6       4.33       3\n",
+     nullptr,
+     ""},
+    {"Csv",
+     {"--csv", "Odd one"},
+     ceOk,
+     "composite,Uo (W/m²°C),Cw (W-hr/m²°C),e,Lo (mm),layers,layer,material,found,L (mm),"
+     "R (m²°C/W),k (W/mK),ro (kg/m³),Cp (kJ/kg·K)\r\n"
+     "Odd one,9,40.0,0.5,120.0,2,1,\"Brick, common\",yes,100.0,0.1111,0.9,1800,0.8\r\n"
+     "Odd one,9,40.0,0.5,120.0,2,2,Stone,no,20.0,0.0000,0,0,0\r\n",
+     nullptr,
+     "The following materials are missing, use the Materials Editor to correct:\n  Stone\n"},
+    {"CheckFindsProblems",
+     {"--check"},
+     ceCheckFailed,
+     nullptr,
+     "Odd one: 2 problems\n"
+     "  missing-outside-surface-resistance: The outside surface resistance is missing: Layer 1 "
+     "\"Brick, common\" is the outermost layer.\n"
+     "  missing-material: Layer 2 \"Stone\": the material is not in the materials database.\n"
+     "Wall: fit for a load calculation.\n",
+     "Stone"},
+    {"CheckOfAFitComposite", {"--check", "Wall"}, ceOk, nullptr, "Wall: fit", ""},
+    {"ProfileWithDewPoint",
+     {"--profile", "--inside", "20", "--outside", "-5", "--rh", "80", "Wall"},
+     ceOk,
+     nullptr,
+     "  outside air             -5.0 °C\n"
+     "  1 Outside | 2 Brick     -1.8 °C  outside surface\n"
+     "  2 Brick | 3 Inside       9.6 °C  inside surface\n"
+     "  inside air              20.0 °C\n"
+     "  heat flux 79.9 W/m², temperature factor fRsi 0.584\n"
+     "  dew point of the inside air at 80 % RH: 16.4 °C; the inside surface is below it: "
+     "condensation\n",
+     ""},
+    {"DynamicOfACompositeWithoutResistance",
+     {"--dynamic", "--period", "12", "Odd one"},
+     ceOk,
+     nullptr,
+     "period 12 h",
+     "Stone"},
+    {"UnknownName",
+     {"Wall", "Nope"},
+     ceBadInput,
+     "",
+     nullptr,
+     "there is no composite named \"Nope\""},
+    {"UnknownOption", {"--fast"}, ceUsage, "", nullptr, "unknown option --fast"},
+    {"JsonAndCsv", {"--json", "--csv"}, ceUsage, "", nullptr, "cannot both be given"},
+    {"PeriodNotANumber", {"--period", "day"}, ceUsage, "", nullptr, "'day' is not a number"},
+    {"PeriodZero", {"--period=0"}, ceUsage, "", nullptr, "--period must be a positive"},
+    {"ProfileWithoutOutside",
+     {"--profile", "--inside", "20"},
+     ceUsage,
+     "",
+     nullptr,
+     "--profile needs --inside and --outside"},
+    {"InsideWithoutProfile", {"--inside", "20"}, ceUsage, "", nullptr, "belong to --profile"},
+    {"HumidityAbove100",
+     {"--profile", "--inside", "20", "--outside", "0", "--rh", "101"},
+     ceUsage,
+     "",
+     nullptr,
+     "--rh must be above 0"},
+    {"RefreshTakesNoNames",
+     {"--refresh", "Wall"},
+     ceUsage,
+     "",
+     nullptr,
+     "takes no composite names"},
+    {"OptionWithoutItsValue", {"--period"}, ceUsage, "", nullptr, "--period needs a value"},
+    {"FlagWithAValue", {"--json=yes"}, ceUsage, "", nullptr, "--json takes no value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, CalcProgramCases, ::testing::ValuesIn(cliCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CalcProgram, JsonHasTheDocumentedShape)
+{
+    const CalcRun r = runOnFiles({"--json", "--check", "--dynamic", "--profile", "--inside", "20",
+                                  "--outside", "0", "--rh", "50"});
+    ASSERT_EQ(r.code, ceCheckFailed) << r.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << r.out;
+    const QJsonObject root = doc.object();
+    EXPECT_EQ(root["program"].toString(), "strativo-calc");
+    const QJsonObject units = root["units"].toObject();
+    EXPECT_EQ(units["system"].toString(), "metric");
+    EXPECT_EQ(units["Uo"].toString(), QString::fromUtf8("W/m²°C"));
+    EXPECT_EQ(units["temperature"].toString(), QString::fromUtf8("°C"));
+    const QJsonArray composites = root["composites"].toArray();
+    ASSERT_EQ(composites.size(), 2);
+
+    const QJsonObject odd = composites[0].toObject();
+    EXPECT_EQ(odd["name"].toString(), "Odd one");
+    EXPECT_EQ(odd["Uo"].toDouble(), 9);
+    EXPECT_EQ(odd["missing"].toArray(), QJsonArray{"Stone"});
+    const QJsonArray layers = odd["layers"].toArray();
+    ASSERT_EQ(layers.size(), 2);
+    const QJsonObject first = layers[0].toObject();
+    EXPECT_EQ(first["number"].toInt(), 1);
+    EXPECT_EQ(first["material"].toString(), "Brick, common");
+    EXPECT_TRUE(first["found"].toBool());
+    EXPECT_EQ(first["L"].toDouble(), 100);
+    EXPECT_EQ(first["R"].toDouble(), 0.1111);
+    EXPECT_FALSE(layers[1].toObject()["found"].toBool());
+    const QJsonArray check = odd["check"].toArray();
+    ASSERT_EQ(check.size(), 2);
+    EXPECT_EQ(check[1].toObject()["problem"].toString(), "missing-material");
+    EXPECT_EQ(check[1].toObject()["layer"].toInt(), 2);
+    EXPECT_TRUE(odd["dynamic"].toObject().contains("decrement_factor"));
+
+    const QJsonObject wall = composites[1].toObject();
+    EXPECT_EQ(wall["e"].toDouble(), 0.6);
+    EXPECT_TRUE(wall["check"].toArray().isEmpty());
+    const QJsonObject profile = wall["profile"].toObject();
+    EXPECT_EQ(profile["boundaries"].toArray().size(), 4);
+    EXPECT_FALSE(profile["condensation"].toBool());
+    EXPECT_NEAR(profile["fRsi"].toDouble(), 1 - 0.13 / (0.04 + 0.11 / 0.77 + 0.13), 1e-12);
+}
+
+TEST_F(CalcProgram, HelpAndVersion)
+{
+    const CalcRun help = run({"--help"});
+    EXPECT_EQ(help.code, ceOk);
+    EXPECT_EQ(help.out.rfind("Usage: strativo-calc [OPTION]... [NAME]...\n", 0), 0u);
+    EXPECT_EQ(help.err, "");
+    // This test program carries no version record: said on standard error.
+    const CalcRun version
+        = run({"--version"}, QCoreApplication::applicationFilePath().toStdString());
+    EXPECT_EQ(version.code, ceBadInput);
+    EXPECT_EQ(version.err, "strativo-calc: No Version Info Available.\n");
+}
+
+TEST_F(CalcProgram, FilesThatCannotBeReadAreNamed)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"MissingMaterials",
+         {"--materials", path("none.dat"), "--composites", "{c}"},
+         "strativo-calc: " + path("none.dat") + ": the materials database does not exist\n"},
+        {"CompositesIsAFolder",
+         {"--materials", "{m}", "--composites", m_dir.path().toStdString()},
+         "strativo-calc: " + m_dir.path().toStdString()
+             + ": the composites database is a folder, not a file\n"},
+        {"DefaultFilesOfAnotherInstallation",
+         {},
+         "strativo-calc: /opt/Quorvane/Common Files/materials.dat: the materials database does "
+         "not exist\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalcRun r = run(c.args);
+        EXPECT_EQ(r.code, ceBadInput);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(CalcProgram, DefaultFilesAreTheInstallationsSharedData)
+{
+    const QString shared = m_dir.filePath("Quorvane/Common Files");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    TestSupport::writeFile(shared + "/materials.dat", Materials);
+    TestSupport::writeFile(shared + "/composition.dat", Composites);
+    const std::string program = path("Quorvane/Strativo/strativo-calc");
+    EXPECT_EQ(SharedDataFolderFor(program), shared.toStdString() + "/");
+    const CalcRun r = run({}, program);
+    EXPECT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.out, Table);
+}
+
+TEST_F(CalcProgram, UnreadableLineStopsWithFileAndLineAndWritesNothing)
+{
+    const std::string bad = std::string(Composites)
+                            + "\r\n[Broken]\r\nCount=2\r\n"
+                              "Line1=Brick, 10\r\nLine2=Brick, ten\r\n";
+    write("composition.dat", bad);
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, {"--refresh"}, {"--json", "broken"}}) {
+        const CalcRun r = runOnFiles(args);
+        EXPECT_EQ(r.code, ceBadInput);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Composite \"Broken\" in " + m_composites
+                             + ", Line2=Brick, ten: 'ten' is not a valid thickness"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(read("composition.dat"), bad);
+        EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+    }
+}
+
+TEST_F(CalcProgram, RefreshRewritesTheDatabaseAndReportsMissingMaterials)
+{
+    ASSERT_EQ(::chmod(m_composites.c_str(), 0604), 0);
+    const CalcRun r = runOnFiles({"--refresh"});
+    EXPECT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.out, Table);
+    EXPECT_EQ(r.err, "strativo-calc: Materials Database Error in composite \"Odd one\": The "
+                     "following materials are missing, use the Materials Editor to correct:\n"
+                     "  Stone\n");
+    EXPECT_EQ(read("composition.dat"),
+              "[Odd one]\r\nUo=9\r\nCw=40\r\ne=0.5\r\nLo=120\r\nCount=2\r\n"
+              "Line1=Brick, common, 100.0\r\nLine2=Stone, 20.0\r\n\r\n"
+              "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
+              "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
+    EXPECT_EQ(modeOf(m_composites), 0604u);
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+// --- The shipped data ------------------------------------------------------------------------
+
+class ShippedData : public CalcProgram
+{
+protected:
+    void SetUp() override
+    {
+        m_materials = STRATIVO_DATA_DIR "/materials.dat";
+        m_composites = path("composition.dat");
+        TestSupport::writeFile(QString::fromStdString(m_composites),
+                               TestSupport::readFile(STRATIVO_DATA_DIR "/composition.dat"));
+    }
+};
+
+TEST_F(ShippedData, ExampleCompositesAgreeWithTheirStoredResults)
+{
+    const CalcRun r = runOnFiles({"--json"});
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QJsonArray composites = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))
+                                      .object()["composites"]
+                                      .toArray();
+    TIniFile stored(m_composites);
+    std::vector<std::string> sections;
+    stored.ListSections(sections);
+    ASSERT_EQ(size_t(composites.size()), sections.size());
+    for (const QJsonValue &value : composites) {
+        const QJsonObject c = value.toObject();
+        const std::string name = c["name"].toString().toStdString();
+        SCOPED_TRACE(name);
+        for (const char *key : {"Uo", "Cw", "e", "Lo"})
+            EXPECT_EQ(c[key].toDouble(), stored.ReadReal(name, key, -1)) << key;
+        EXPECT_EQ(c["layers"].toArray().size(), stored.ReadInt(name, "Count", -1));
+    }
+
+    // Refreshed, every composite keeps its results and its layers.
+    const CalcRun refresh = runOnFiles({"--refresh"});
+    ASSERT_EQ(refresh.code, ceOk) << refresh.err;
+    TIniFile after(m_composites);
+    for (const std::string &name : sections) {
+        SCOPED_TRACE(name);
+        for (const char *key : {"Uo", "Cw", "e", "Lo"})
+            EXPECT_EQ(after.ReadReal(name, key, -2), stored.ReadReal(name, key, -1)) << key;
+        const int count = stored.ReadInt(name, "Count", -1);
+        ASSERT_EQ(after.ReadInt(name, "Count", -2), count);
+        for (int i = 1; i <= count; ++i) {
+            const std::string key = "Line" + std::to_string(i);
+            const std::string was = stored.ReadText(name, key, "");
+            const std::string now = after.ReadText(name, key, "");
+            const size_t a = was.rfind(','), b = now.rfind(',');
+            EXPECT_EQ(now.substr(0, b), was.substr(0, a)) << key;
+            EXPECT_EQ(std::stod(now.substr(b + 1)), std::stod(was.substr(a + 1))) << key;
+        }
+    }
+}
+
+// --- Dynamic properties against the matrix method written out here ------------------------
+
+using Complex = std::complex<double>;
+struct Matrix
+{
+    Complex z11{1}, z12{0}, z21{0}, z22{1};
+};
+
+Matrix operator*(const Matrix &a, const Matrix &b)
+{
+    return {a.z11 * b.z11 + a.z12 * b.z21, a.z11 * b.z12 + a.z12 * b.z22,
+            a.z21 * b.z11 + a.z22 * b.z21, a.z21 * b.z12 + a.z22 * b.z22};
+}
+
+Matrix homogeneous(double d, double lambda, double rho, double c, double T)
+{
+    const double delta = std::sqrt(lambda * T / (std::numbers::pi * rho * c));
+    const double x = d / delta;
+    const double sh = std::sinh(x), ch = std::cosh(x), s = std::sin(x), co = std::cos(x);
+    Matrix m;
+    m.z11 = m.z22 = Complex(ch * co, sh * s);
+    m.z12 = -(delta / (2 * lambda)) * Complex(sh * co + ch * s, ch * s - sh * co);
+    m.z21 = -(lambda / delta) * Complex(sh * co - ch * s, sh * co + ch * s);
+    return m;
+}
+
+Matrix resistance(double R)
+{
+    Matrix m;
+    m.z12 = -R;
+    return m;
+}
+
+TEST_F(ShippedData, DynamicPropertiesMatchTheMatrixMethod)
+{
+    const CalcRun r = runOnFiles({"--json", "--dynamic", "Solid brick wall, uninsulated"});
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    const QJsonObject dynamic = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))
+                                    .object()["composites"]
+                                    .toArray()[0]
+                                    .toObject()["dynamic"]
+                                    .toObject();
+
+    // Outside surface 0.04, render 20 mm, brick 215 mm, lime plaster 15 mm, inside surface
+    // 0.13, as materials.dat gives them; outside-most matrix on the left.
+    const double T = 24 * 3600.0;
+    const Matrix Z = resistance(0.04) * homogeneous(0.020, 1.0, 1800, 1000, T)
+                     * homogeneous(0.215, 0.77, 1700, 1000, T)
+                     * homogeneous(0.015, 0.8, 1600, 1000, T) * resistance(0.13);
+    const double U = 1 / (0.04 + 0.020 / 1.0 + 0.215 / 0.77 + 0.015 / 0.8 + 0.13);
+    const Complex Y12 = -1.0 / Z.z12;
+    const Complex Y11 = -Z.z11 / Z.z12;
+    const Complex Y22 = -Z.z22 / Z.z12;
+    const double hours = 24 / (2 * std::numbers::pi);
+    const auto near = [](double actual, double expected) {
+        EXPECT_NEAR(actual, expected, 1e-9 * std::max(1.0, std::fabs(expected)));
+    };
+    near(dynamic["U"].toDouble(), U);
+    near(dynamic["transmittance"].toObject()["modulus"].toDouble(), std::abs(Y12));
+    near(dynamic["transmittance"].toObject()["time_shift_h"].toDouble(), hours * std::arg(Y12));
+    near(dynamic["decrement_factor"].toDouble(), std::abs(Y12) / U);
+    near(dynamic["inside_admittance"].toObject()["modulus"].toDouble(), std::abs(Y11));
+    near(dynamic["inside_admittance"].toObject()["time_shift_h"].toDouble(), hours * std::arg(Y11));
+    near(dynamic["outside_admittance"].toObject()["modulus"].toDouble(), std::abs(Y22));
+    near(dynamic["inside_heat_capacity"].toDouble(),
+         T / (2 * std::numbers::pi) * std::abs((Z.z11 - 1.0) / Z.z12) / 1000);
+    near(dynamic["outside_heat_capacity"].toDouble(),
+         T / (2 * std::numbers::pi) * std::abs((Z.z22 - 1.0) / Z.z12) / 1000);
+}
+
+// --- The installed programs, as processes ----------------------------------------------------
+
+struct Process
+{
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+Process runProgram(const QString &program, const QStringList &args,
+                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                   bool asOrdinaryUser = false)
+{
+    QProcess process;
+    QProcessEnvironment environment = env;
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    process.setProcessEnvironment(environment);
+    if (asOrdinaryUser) {
+        process.start("setpriv",
+                      QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", program}
+                          + args);
+    } else {
+        process.start(program, args);
+    }
+    Process result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput().toStdString();
+    result.err = process.readAllStandardError().toStdString();
+    return result;
+}
+
+TEST(Programs, AnswerVersionAndHelpWithoutAWindow)
+{
+    const std::string version = STRATIVO_VERSION;
+    const Process calc = runProgram(STRATIVO_CALC_BINARY, {"--version"});
+    EXPECT_EQ(calc.code, 0) << calc.err;
+    EXPECT_EQ(calc.out, "strativo-calc (Strativo) " + version + "\n");
+
+    // No display and a platform that needs one: any window, or the application object, would
+    // fail here.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const Process gui = runProgram(STRATIVO_BINARY, {"--version"}, env);
+    EXPECT_EQ(gui.code, 0) << gui.err;
+    EXPECT_EQ(gui.out, "Strativo " + version + "\n");
+    const Process help = runProgram(STRATIVO_BINARY, {"--help"}, env);
+    EXPECT_EQ(help.code, 0) << help.err;
+    EXPECT_EQ(help.out.rfind("Usage: strativo [FILE]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+TEST_F(CalcProgram, InstalledBesideStrativoAndReadsTheSharedDataFolder)
+{
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    const QString prefix = m_dir.filePath("portable");
+    cmake.start(STRATIVO_CMAKE_COMMAND, {"--install", STRATIVO_BINARY_DIR, "--prefix", prefix});
+    ASSERT_TRUE(cmake.waitForFinished(50000));
+    ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
+    const QString program = prefix + "/Quorvane/Strativo/strativo-calc";
+    ASSERT_TRUE(QFileInfo(prefix + "/Quorvane/Strativo/strativo").isExecutable());
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    // Before the first start of Strativo the shared data folder is empty.
+    const std::string shared = prefix.toStdString() + "/Quorvane/Common Files/";
+    const Process before = runProgram(program, {});
+    EXPECT_EQ(before.code, ceBadInput);
+    EXPECT_EQ(before.err, "strativo-calc: " + shared
+                              + "materials.dat: the materials database does not exist\n");
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
+    for (const char *file : {"materials.dat", "composition.dat"}) {
+        TestSupport::writeFile(QString::fromStdString(shared + file),
+                               TestSupport::readFile(prefix + "/Quorvane/Strativo/Install/" + file));
+    }
+    const Process after = runProgram(program, {"Wall"});
+    EXPECT_EQ(after.code, ceOk) << after.err;
+    EXPECT_NE(after.out.find("\nWall "), std::string::npos) << after.out;
+    EXPECT_NE(after.out.find(" 0.26888 "), std::string::npos) << after.out;
+}
+
+TEST_F(CalcProgram, ProgramRefusesAReadOnlyDatabaseAndLeavesIt)
+{
+    if (::geteuid() == 0) {
+        // As root every permission check passes: hand the folder and the file to an ordinary
+        // user, and run the program as that user.
+        ASSERT_EQ(::chown(m_dir.path().toLocal8Bit().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(m_dir.path().toLocal8Bit().constData(), 0755), 0);
+        ASSERT_EQ(::chown(m_composites.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(m_composites.c_str(), 0444), 0);
+    const Process r = runProgram(STRATIVO_CALC_BINARY,
+                                 {"--refresh", "--materials", QString::fromStdString(m_materials),
+                                  "--composites", QString::fromStdString(m_composites)},
+                                 QProcessEnvironment::systemEnvironment(), ::geteuid() == 0);
+    EXPECT_EQ(r.code, ceWriteFailed) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("strativo-calc: Unable to write to " + m_composites), std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("composition.dat"), Composites);
+    EXPECT_EQ(modeOf(m_composites), 0444u);
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+} // namespace

@@ -1,0 +1,483 @@
+#include "CompositeData.h"
+
+#include "DataFileLock.h"
+#include "Format.h"
+#include "NumberText.h"
+#include "TempFolderTest.h"
+#include "TestSupport.h"
+#include "TxFmtEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+
+namespace {
+
+using TestSupport::TempFolderTest;
+
+unsigned modeOf(const std::string &file)
+{
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+constexpr const char *Materials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1.0\r\n"
+                                  "[Plaster]\r\nL=15\r\nk=0.5\r\nro=1300\r\ncp=1\r\n"
+                                  "[Outside]\r\nR=0.04\r\n"
+                                  "[Inside]\r\nR=0.13\r\n"
+                                  "[Cavity]\r\nL=50\r\nR=0.18\r\n"
+                                  "[Bad]\r\nk=nan\r\nro=1000\r\n"
+                                  "[Brick, common]\r\nk=0.9\r\nro=1800\r\ncp=0.8\r\n";
+
+class CompositeData : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        m_materials = write("materials.dat", Materials);
+        m_composites = path("composition.dat");
+    }
+
+    TCompositeReading readComposite(const std::string &composites, const std::string &name)
+    {
+        write("composition.dat", composites);
+        TMaterialsDatabase materials(m_materials);
+        return ReadComposite(m_composites, name, materials, materials.ReadNames(),
+                             m_units.Columns.Field(lcThickness));
+    }
+
+    TCompositeView show(const std::string &composites, const std::string &name)
+    {
+        return ShowComposite(readComposite(composites, name), m_units);
+    }
+
+    std::string m_materials;
+    std::string m_composites;
+    TDesignerUnits m_units;
+};
+
+// --- Reading ---------------------------------------------------------------------------------
+
+struct ReadCase
+{
+    const char *name;
+    const char *section;                                // the lines of composite "W"
+    std::vector<std::pair<std::string, double>> layers; // material, thickness used (mm)
+    std::vector<std::string> missing;
+    int errorLine; // 0: none
+    size_t notes;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReadingComposites : public CompositeData, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(ReadingComposites, SplitsLinesAtTheLastCommaAndLooksMaterialsUp)
+{
+    const ReadCase &c = GetParam();
+    const TCompositeReading reading = readComposite(std::string("[W]\r\n") + c.section, "W");
+    ASSERT_EQ(reading.Layers.size(), c.layers.size());
+    for (size_t i = 0; i < c.layers.size(); ++i) {
+        EXPECT_EQ(reading.Layers[i].Material, c.layers[i].first) << i;
+        EXPECT_EQ(reading.Layers[i].Thickness, c.layers[i].second) << i;
+    }
+    EXPECT_EQ(reading.Missing, c.missing);
+    EXPECT_EQ(reading.Notes.size(), c.notes);
+    if (c.errorLine == 0) {
+        EXPECT_FALSE(reading.Error) << reading.Error->what();
+    } else {
+        ASSERT_TRUE(reading.Error);
+        EXPECT_EQ(reading.Error->Line(), c.errorLine);
+        EXPECT_EQ(reading.Error->Composite(), "W");
+        const std::string message = reading.Error->what();
+        EXPECT_NE(message.find("Composite \"W\""), std::string::npos) << message;
+        EXPECT_NE(message.find("Line" + std::to_string(c.errorLine)), std::string::npos) << message;
+        EXPECT_NE(message.find(m_composites), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReadingComposites,
+    ::testing::Values(
+        ReadCase{"NameWithCommas",
+                 "Count=2\r\nLine1=Brick, common, 110.0\r\nLine2=Brick,110\r\n",
+                 {{"Brick, common", 110}, {"Brick", 110}},
+                 {},
+                 0,
+                 0},
+        ReadCase{"NameMatchesWithoutRegardToCase",
+                 "Count=1\r\nLine1=bRICK, 1e2\r\n",
+                 {{"bRICK", 100}},
+                 {},
+                 0,
+                 0},
+        ReadCase{"BlankBeforeTheCommaStaysInTheName",
+                 "Count=1\r\nLine1=Brick , 110\r\n",
+                 {{"Brick ", 110}},
+                 {"Brick "},
+                 0,
+                 0},
+        ReadCase{"TrailingCommaTakesTheFieldBeforeIt",
+                 "Count=1\r\nLine1=Brick, 110,\r\n",
+                 {{"Brick, 110", 110}},
+                 {"Brick, 110"},
+                 0,
+                 0},
+        ReadCase{"MissingTwiceIsReportedTwice",
+                 "Count=3\r\nLine1=Stone, 10\r\nLine2=Brick, 5\r\nLine3=Stone, 20\r\n",
+                 {{"Stone", 10}, {"Brick", 5}, {"Stone", 20}},
+                 {"Stone", "Stone"},
+                 0,
+                 0},
+        ReadCase{"NotFiniteMaterialIsReportedLikeAMissingOne",
+                 "Count=1\r\nLine1=Bad, 10\r\n",
+                 {{"Bad", 10}},
+                 {"Bad (k is not a finite number)"},
+                 0,
+                 0},
+        ReadCase{"CountInHexadecimal", "Count=0x1\r\nLine1=Brick, 1\r\n", {{"Brick", 1}}, {}, 0, 0},
+        ReadCase{"NegativeCountReadsNothing", "Count=-5\r\nLine1=Brick, 1\r\n", {}, {}, 0, 0},
+        ReadCase{"UnreadableCountReadsNothing", "Count=two\r\nLine1=Brick, 1\r\n", {}, {}, 0, 0},
+        ReadCase{"AbsurdCountStopsAtTheFirstMissingLine",
+                 "Count=2000000000\r\nLine1=Brick, 1\r\nLine2=Brick, 2\r\n",
+                 {{"Brick", 1}, {"Brick", 2}},
+                 {},
+                 3,
+                 0},
+        ReadCase{"ThicknessNotANumberStopsTheReading",
+                 "Count=3\r\nLine1=Brick, 1\r\nLine2=Brick, thick\r\nLine3=Brick, 3\r\n",
+                 {{"Brick", 1}},
+                 {},
+                 2,
+                 0},
+        ReadCase{"LineWithoutCommaStopsTheReading", "Count=1\r\nLine1=110\r\n", {}, {}, 1, 0},
+        ReadCase{"EmptyLineStopsTheReading", "Count=1\r\nLine1=\r\n", {}, {}, 1, 0},
+        ReadCase{"ThicknessBeyondADoubleStopsTheReading",
+                 "Count=1\r\nLine1=Brick, 1e999\r\n",
+                 {},
+                 {},
+                 1,
+                 0},
+        // A thickness from the file is clamped as the column's editor clamps a typed one: a
+        // zero bound has no tolerance, a non-zero one 0.5 %.
+        ReadCase{"NegativeThicknessIsClamped",
+                 "Count=1\r\nLine1=Brick, -100.0\r\n",
+                 {{"Brick", 0}},
+                 {},
+                 0,
+                 1},
+        ReadCase{"ThicknessFarAboveTheRangeIsClamped",
+                 "Count=1\r\nLine1=Brick, 20000\r\n",
+                 {{"Brick", 10000}},
+                 {},
+                 0,
+                 1},
+        ReadCase{"ThicknessJustAboveTheRangePasses",
+                 "Count=1\r\nLine1=Brick, 10040\r\n",
+                 {{"Brick", 10040}},
+                 {},
+                 0,
+                 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CompositeData, ReadingAMissingMaterialsFileReportsEveryMaterial)
+{
+    write("composition.dat", "[W]\r\nCount=2\r\nLine1=Brick, 1\r\nLine2=Outside, 0\r\n");
+    TMaterialsDatabase materials(path("nothing.dat"));
+    EXPECT_TRUE(materials.ReadNames().empty());
+    const TCompositeReading reading
+        = ReadComposite(m_composites, "W", materials, {}, m_units.Columns.Field(lcThickness));
+    EXPECT_EQ(reading.Missing, (std::vector<std::string>{"Brick", "Outside"}));
+    EXPECT_EQ(reading.Layers[0].MaterialIndex, -1);
+    EXPECT_FALSE(reading.Error);
+}
+
+TEST_F(CompositeData, MaterialsKeepFileOrderAndSummarise)
+{
+    TMaterialsDatabase materials(m_materials);
+    EXPECT_EQ(materials.ReadNames(),
+              (std::vector<std::string>{"Brick", "Plaster", "Outside", "Inside", "Cavity", "Bad",
+                                        "Brick, common"}));
+    EXPECT_EQ(IndexOfName(materials.ReadNames(), "plaster"), 1);
+    EXPECT_EQ(IndexOfName(materials.ReadNames(), "Stone"), -1);
+    EXPECT_EQ(IndexOfName({}, "Stone"), -1);
+    EXPECT_EQ(materials.Summary("Brick"), "k=0.7700, ro=1700, Cp=1.000");
+    EXPECT_EQ(materials.Summary("Cavity"), "R=0.1800");
+    EXPECT_EQ(materials.Summary("Stone"), "k=0.0000, ro=0, Cp=0.000");
+    const TMaterial cavity = materials.Read("CAVITY");
+    EXPECT_EQ(cavity.L, 50);
+    EXPECT_EQ(cavity.R, 0.18);
+    // A conductive material gets the resistance of its thickness; a fixed one keeps its own.
+    EXPECT_DOUBLE_EQ(LayerPropertiesOf(materials.Read("Brick"), 110).R, 0.001 * 110 / 0.77);
+    EXPECT_EQ(LayerPropertiesOf(cavity, 25).R, 0.18);
+}
+
+TEST_F(CompositeData, CompositeNamesAreSortedWithoutRegardToCase)
+{
+    write("composition.dat", "[b]\r\n[A]\r\n[c]\r\n[B2]\r\n");
+    EXPECT_EQ(ReadCompositeNames(m_composites), (std::vector<std::string>{"A", "b", "B2", "c"}));
+    EXPECT_TRUE(ReadCompositeNames(path("none.dat")).empty());
+}
+
+// --- The table and the calculation -----------------------------------------------------------
+
+TEST_F(CompositeData, ThreeLayerWorkedExampleAsTheDesignerShowsAndStoresIt)
+{
+    write("materials.dat", "[Heavy]\r\nk=1.0\r\nro=2000\r\ncp=0.9\r\n[Gap]\r\nR=0.2\r\n"
+                           "[Light]\r\nk=0.5\r\nro=1000\r\ncp=1.0\r\n");
+    const TCompositeView view
+        = show("[Ex]\r\nCount=3\r\nLine1=Heavy, 100\r\nLine2=Gap, 50\r\nLine3=Light, 10\r\n", "Ex");
+    EXPECT_EQ(view.Results.UoText, "3.125");
+    EXPECT_EQ(view.Results.CwText, "52.8");
+    EXPECT_EQ(view.Results.eText, "0.8");
+    EXPECT_EQ(view.Results.LoText, "160.0");
+    EXPECT_NEAR(view.Result.RiRt, 0.82648, 5e-6);
+    ASSERT_EQ(view.Rows.size(), 3u);
+    const std::array<std::string, LayerColumnCount> row2
+        = {"2", "Gap", "50.0", "0.2000", "0", "0", "0"};
+    EXPECT_EQ(view.Rows[1].Text, row2);
+    EXPECT_EQ(view.Rows[0].Text[lcResistance], "0.1000");
+    EXPECT_EQ(view.Rows[2].Text[lcResistance], "0.0200");
+
+    EXPECT_EQ(
+        CompositeSectionLines(RecordOf(view)),
+        (std::vector<std::string>{"Uo=3.125", "Cw=52.8", "e=0.8", "Lo=160", "Count=3",
+                                  "Line1=Heavy, 100.0", "Line2=Gap, 50.0", "Line3=Light, 10.0"}));
+}
+
+TEST_F(CompositeData, EveryValueCarriesItsColumnsDisplayRounding)
+{
+    // 102.46 mm shows as 102.5 in the thickness field; k 0.0123456789 as 0.0123457; the R
+    // column shows 4 decimals and the centre-plane pass reads R from there.
+    write("materials.dat", "[Odd]\r\nk=0.0123456789\r\nro=1234.5678\r\ncp=0.87654\r\n"
+                           "[Film]\r\nR=0.123456\r\n");
+    const TCompositeView view
+        = show("[W]\r\nCount=2\r\nLine1=Odd, 102.46\r\nLine2=Film, 0\r\n", "W");
+    ASSERT_EQ(view.Rows.size(), 2u);
+    EXPECT_EQ(view.Rows[0].Text[lcThickness], "102.5");
+    EXPECT_EQ(view.Rows[0].Text[lcConductivity], "0.0123457");
+    EXPECT_EQ(view.Rows[0].Text[lcDensity], "1234.6");
+    EXPECT_EQ(view.Rows[0].Text[lcSpecificHeat], "0.8765");
+    EXPECT_EQ(view.Rows[1].Text[lcResistance], "0.1235");
+
+    // The same calculation on the rounded values, written out independently.
+    const double L = 102.5, k = 0.0123457, ro = 1234.6, cp = 0.8765, Rfilm = 0.1235;
+    const double R1 = 0.001 * L / k;
+    const double Rt = R1 + Rfilm;
+    const double Cw = L * ro * cp / 3600;
+    const double g = L - (ro * cp * L / 3600 * (L / 2)) / Cw; // L / 2
+    const double R1shown = ParseNumber(Format("%0.4f", {R1}));
+    // From the inside: the film (no thickness) lies at s = 0 < g; the plane cuts layer 1.
+    const double Ri = Rfilm + (g - 0) * R1shown / L;
+    EXPECT_EQ(view.Results.UoText, Format("%0.5g", {1 / Rt}));
+    EXPECT_EQ(view.Results.CwText, Format("%0.1f", {Cw}));
+    EXPECT_EQ(view.Results.eText, Format("%0.1f", {Ri / Rt}));
+    EXPECT_EQ(view.Results.LoText, "102.5");
+    EXPECT_DOUBLE_EQ(view.Result.Rt, Rt);
+}
+
+TEST_F(CompositeData, ImperialUnitsRoundThicknessesToHundredthsOfAnInch)
+{
+    m_units.SetUnitSystem(TUnitSystem::Imperial);
+    const TCompositeView view = show("[W]\r\nCount=1\r\nLine1=Brick, 102.5\r\n", "W");
+    // 102.5 mm = 4.0354 inch: shown 4.04, read back 102.616 mm.
+    EXPECT_EQ(view.Rows[0].Text[lcThickness], "4.04");
+    EXPECT_DOUBLE_EQ(view.Rows[0].Values.L, 4.04 / 0.03937007874015748);
+    EXPECT_EQ(view.Results.LoText, "4.04");
+    const TCompositeRecord record = RecordOf(view);
+    EXPECT_EQ(LayerLineText(record.Lines[0].Description, record.Lines[0].Thickness),
+              "Brick, 102.6");
+}
+
+TEST_F(CompositeData, EmptyCompositeShowsOneBlankRowAndWritesNone)
+{
+    const TCompositeView view = show("[W]\r\nCount=0\r\n", "W");
+    ASSERT_EQ(view.Rows.size(), 1u);
+    EXPECT_EQ(view.Rows[0].Text[lcResistance], "0.0000");
+    EXPECT_EQ(view.Results.UoText, "0");
+    EXPECT_EQ(
+        CompositeSectionLines(RecordOf(view)),
+        (std::vector<std::string>{"Uo=0", "Cw=0", "e=0", "Lo=0", "Count=1", "Line1=None, 0.0"}));
+}
+
+TEST_F(CompositeData, NotFiniteMaterialCountsAsZeroAndNeverReachesACell)
+{
+    write("materials.dat", "[Bad]\r\nk=inf\r\nro=nan\r\ncp=1\r\n[Brick]\r\nk=1\r\n");
+    const TCompositeView view
+        = show("[W]\r\nCount=2\r\nLine1=Bad, 100\r\nLine2=Brick, 100\r\n", "W");
+    for (const std::string &text : view.Rows[0].Text)
+        EXPECT_EQ(text.find_first_of("ni"), std::string::npos) << text;
+    EXPECT_EQ(view.Rows[0].Text[lcConductivity], "0");
+    EXPECT_EQ(view.Results.UoText, "10");
+    EXPECT_EQ(view.Results.LoText, "200.0");
+}
+
+TEST_F(CompositeData, ShowingAReadingThatStoppedRaisesItsError)
+{
+    const TCompositeReading reading = readComposite("[W]\r\nCount=2\r\nLine1=Brick, 1\r\n", "W");
+    ASSERT_TRUE(reading.Error);
+    EXPECT_THROW(ShowComposite(reading, m_units), ECompositeLineError);
+}
+
+// The result fields and the thickness field round exactly as the designer's formatted edits
+// set up with the same constants.
+TEST(NumberEditModel, RoundsAsTheFormattedEditField)
+{
+    const TNumberEditSetup setups[]
+        = {ThicknessEdSetup, LoEdSetup, UoEdSetup, CpEdSetup, RFractEdSetup};
+    const double values[] = {0,       0.26888049,  3.125,  52.7777777, 0.82648, 315.55,
+                             -12.345, 1234567.891, 1.5e-7, 0.05,       9.99999, 10000};
+    for (const TUnitSystem system : {TUnitSystem::Metric, TUnitSystem::Imperial}) {
+        for (const TNumberEditSetup &setup : setups) {
+            TNumberEditModel model(setup);
+            TFmtEdit edit;
+            edit.SetFormatStr(
+                QString::fromUtf8(setup.FormatStr.data(), qsizetype(setup.FormatStr.size())));
+            edit.SetFormatType(setup.FormatType);
+            edit.SetSigDigs(setup.SigDigs);
+            edit.SetUnitsType(setup.Units.UnitsType);
+            edit.SetUnitsBase(setup.Units.UnitsBase);
+            edit.SetUnitsValue(setup.Units.UnitsValue);
+            if (setup.Units.UnitsType != utNone) {
+                const int index = system == TUnitSystem::Metric
+                                      ? MetricUnits(setup.Units.UnitsType)
+                                      : ImperialUnits(setup.Units.UnitsType);
+                edit.SetUnitsValue(index);
+                model.SetUnitsValue(index);
+            }
+            EXPECT_EQ(model.FormatStr(), edit.FormatStr().toStdString());
+            for (const double value : values) {
+                edit.SetValue(value);
+                const std::string text = model.Text(value);
+                EXPECT_EQ(text, edit.text().toStdString())
+                    << setup.FormatStr << " " << int(setup.Units.UnitsType) << " " << value;
+                EXPECT_EQ(model.Value(text), edit.GetValue().toDouble()) << text;
+            }
+        }
+    }
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+TEST_F(CompositeData, SectionLinesAndNames)
+{
+    EXPECT_EQ(CompositeSectionName(""), "Noname");
+    EXPECT_EQ(CompositeSectionName("Wall"), "Wall");
+    EXPECT_EQ(LayerLineText("", 0), "None, 0.0");
+    EXPECT_EQ(LayerLineText("Brick, common", 110.05), "Brick, common, 110.0");
+    TCompositeRecord record{"", 0.26888, 69.5, 0.9, 315.5, {{"Brick", 110}, {"Plaster", 15}}};
+    EXPECT_EQ(CompositeSectionLines(record),
+              (std::vector<std::string>{"Uo=0.26888", "Cw=69.5", "e=0.9", "Lo=315.5", "Count=2",
+                                        "Line1=Brick, 110.0", "Line2=Plaster, 15.0"}));
+}
+
+TEST_F(CompositeData, WritingMovesTheCompositeToTheEndAndKeepsEveryOtherByte)
+{
+    const std::string head = "; walls\n[A]\nUo = 1 ; hand\n  Count=1\nLine1=Brick, 1\nbare\n\n";
+    const std::string tail = "; next\n[C]\nCount=0";
+    write("composition.dat", head
+                                 + "[W]\r\nUo=9\r\nCount=3\r\nLine1=x, 1\r\nLine2=y, 2\r\n"
+                                   "Line3=z, 3\r\n\r\n"
+                                 + tail);
+    ASSERT_EQ(::chmod(m_composites.c_str(), 0640), 0);
+    WriteComposite(m_composites, {"w", 1, 2, 0.5, 10, {{"Brick", 10}}});
+    EXPECT_EQ(read("composition.dat"), head + tail
+                                           + "\r\n\r\n[w]\r\nUo=1\r\nCw=2\r\ne=0.5\r\nLo=10\r\n"
+                                             "Count=1\r\nLine1=Brick, 10.0\r\n");
+    EXPECT_EQ(modeOf(m_composites), 0640u);
+    // The lock is gone with the write; no temporary file is left.
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+
+    // A missing file is created.
+    const std::string fresh = path("fresh.dat");
+    WriteComposite(fresh, {"", 0, 0, 0, 0, {{"", 0}}});
+    EXPECT_EQ(read("fresh.dat"), "[Noname]\r\nUo=0\r\nCw=0\r\ne=0\r\nLo=0\r\nCount=1\r\n"
+                                 "Line1=None, 0.0\r\n");
+}
+
+TEST_F(CompositeData, WritingWaitsForAnotherProgramsLockAndThenRefuses)
+{
+    write("composition.dat", "[A]\r\nCount=0\r\n");
+    const std::string before = read("composition.dat");
+    DataFileLock other(m_composites);
+    ASSERT_EQ(other.TryAcquire(), DataFileLock::Result::Acquired);
+    try {
+        TCompositesLock lock(m_composites, std::chrono::milliseconds(50));
+        FAIL() << "no error";
+    } catch (const EIniFileException &e) {
+        EXPECT_EQ(std::string(e.what()).rfind(m_composites + " is being changed by ", 0), 0u)
+            << e.what();
+    }
+    other.Release();
+    TCompositesLock lock(m_composites, std::chrono::milliseconds(50));
+    lock.Write({"B", 0, 0, 0, 0, {}});
+    EXPECT_NE(read("composition.dat"), before);
+}
+
+TEST_F(CompositeData, RefreshRewritesEveryCompositeInSortedOrder)
+{
+    // Expected values worked out by hand: A is brick 110 mm (R 0.001 x 110 / 0.77, shown
+    // 0.1429) and plaster 15 mm (R 0.03); Rt 0.172857, Uo 5.78512 shown 5.7851; Cw (110 x
+    // 1700 + 15 x 1300) / 3600 = 57.361 shown 57.4; the capacity centre 64.098 mm inside the
+    // inside face, Ri = 0.03 + (64.098 - 15) x 0.1429 / 110 = 0.09378, Ri/Rt 0.5425 shown 0.5.
+    // b is the brick alone: Uo 7, Cw 51.94, Ri/Rt = 0.1429 / 2 / 0.142857 shown 0.5. c has no
+    // layers: the designer writes its blank row.
+    write("composition.dat", "; comment\r\n[b]\r\nUo=1\r\nCount=1\r\nLine1=Brick, 110\r\n\r\n"
+                             "[A]\r\nCount=2\r\nLine1=Brick, 110\r\nLine2=Plaster, 15\r\n\r\n"
+                             "[c]\r\nCount=0\r\n");
+    TMaterialsDatabase materials(m_materials);
+    std::vector<std::string> shown;
+    const std::vector<TCompositeView> views
+        = RefreshAllComposites(m_composites, materials, m_units,
+                               [&](const TCompositeReading &reading, const TCompositeView &) {
+                                   shown.push_back(reading.Name);
+                               });
+    EXPECT_EQ(shown, (std::vector<std::string>{"A", "b", "c"}));
+    EXPECT_EQ(views.size(), 3u);
+    EXPECT_EQ(read("composition.dat"),
+              "; comment\r\n\r\n"
+              "[A]\r\nUo=5.7851\r\nCw=57.4\r\ne=0.5\r\nLo=125\r\nCount=2\r\n"
+              "Line1=Brick, 110.0\r\nLine2=Plaster, 15.0\r\n\r\n"
+              "[b]\r\nUo=7\r\nCw=51.9\r\ne=0.5\r\nLo=110\r\nCount=1\r\nLine1=Brick, 110.0\r\n\r\n"
+              "[c]\r\nUo=0\r\nCw=0\r\ne=0\r\nLo=0\r\nCount=1\r\nLine1=None, 0.0\r\n");
+}
+
+TEST_F(CompositeData, RefreshWritesNothingWhenACompositeCannotBeRead)
+{
+    const std::string before = "[A]\r\nCount=1\r\nLine1=Brick, 110\r\n[B]\r\nCount=2\r\n"
+                               "Line1=Brick, 1\r\n";
+    write("composition.dat", before);
+    TMaterialsDatabase materials(m_materials);
+    EXPECT_THROW(RefreshAllComposites(m_composites, materials, m_units), ECompositeLineError);
+    EXPECT_EQ(read("composition.dat"), before);
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+TEST_F(CompositeData, LayerStackForTheCheckKeepsTheFilesValues)
+{
+    const TCompositeReading reading = readComposite(
+        "[W]\r\nCount=4\r\nLine1=Outside, 0\r\nLine2=Brick, -100\r\nLine3=Bad, 10\r\n"
+        "Line4=Stone, 5\r\n",
+        "W");
+    const std::vector<CompositeLayer> stack = LayerStackOf(reading);
+    ASSERT_EQ(stack.size(), 4u);
+    EXPECT_EQ(stack[1].values.L, -100);
+    EXPECT_TRUE(stack[2].materialFound);
+    EXPECT_TRUE(std::isnan(stack[2].values.k));
+    EXPECT_FALSE(stack[3].materialFound);
+    std::vector<LayerProblem> kinds;
+    for (const LayerFinding &f : CheckLayerStack(stack))
+        kinds.push_back(f.kind);
+    // The brick's thickness and the resistance it gives are both negative.
+    EXPECT_EQ(kinds,
+              (std::vector<LayerProblem>{LayerProblem::Negative, LayerProblem::Negative,
+                                         LayerProblem::NotFinite, LayerProblem::MissingMaterial}));
+}
+
+} // namespace
