@@ -219,7 +219,9 @@ std::vector<std::string> TIdfExport::Add(const IdfCompositeInput &composite)
                                     "does not take.");
                 continue;
             }
-            p.tail = " " + IdfThicknessText(v.L);
+            // Appended piece by piece: the joined form trips a false GCC 12 -Wrestrict warning.
+            p.tail = " ";
+            p.tail += IdfThicknessText(v.L);
             const double specificHeat = v.Cp * 1000;
             if (v.ro > 0 && specificHeat >= IdfLeastSpecificHeat) {
                 p.material.Kind = IdfMaterialKind::Material;
