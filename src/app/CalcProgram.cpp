@@ -2,6 +2,8 @@
 
 #include "CompositeData.h"
 #include "Format.h"
+#include "IdfExport.h"
+#include "IniText.h"
 #include "LayerChecks.h"
 #include "NumberText.h"
 #include "TemperatureProfile.h"
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,11 @@ Output:
   --imperial           show every value in imperial units (default: metric)
   --json               print JSON with every layer's values (shape: see the README)
   --csv                print CSV, one row per layer
+  --idf                write the composites as EnergyPlus input (Material, Material:NoMass and
+                       Construction objects, SI units, surface films left out); a composite
+                       that cannot be exported whole is reported and left out (exit status 5)
+  --output FILE        write the output to FILE (replaced atomically) instead of standard
+                       output
   --check              report layer stacks that a load calculation cannot work with; the exit
                        status is 1 when any is found
   --dynamic            add the periodic thermal properties (EN ISO 13786) of each composite
@@ -57,8 +65,8 @@ Changing the composites database:
   --version            show the version and exit
 
 Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input file
-or a composite cannot be read (nothing is written); 4 the composites database cannot be
-written.
+or a composite cannot be read (nothing is written); 4 the composites database or the output
+file cannot be written; 5 --idf left out a composite it cannot export.
 )";
 
 class UsageError : public std::runtime_error
@@ -85,6 +93,8 @@ struct Options
     bool dynamic = false;
     bool profile = false;
     bool refresh = false;
+    bool idf = false;
+    std::string output;
     bool help = false;
     bool version = false;
     double period = 24;
@@ -140,6 +150,12 @@ Options parseOptions(const std::vector<std::string> &args)
             o.materials = value();
         else if (option == "--composites")
             o.composites = value();
+        else if (option == "--output") {
+            o.output = value();
+            if (o.output.empty())
+                throw UsageError("--output needs a file name");
+        } else if (option == "--idf")
+            flag(o.idf);
         else if (option == "--period") {
             o.period = numberArgument(option, value());
             o.dynamic = true;
@@ -174,6 +190,19 @@ Options parseOptions(const std::vector<std::string> &args)
         return o;
     if (o.json && o.csv)
         throw UsageError("--json and --csv cannot both be given");
+    if (o.idf) {
+        // The export is SI and carries no results of its own to add to.
+        for (const auto &[given, name] : {std::pair{o.json, "--json"},
+                                          {o.csv, "--csv"},
+                                          {o.check, "--check"},
+                                          {o.dynamic, "--dynamic or --period"},
+                                          {o.profile, "--profile"},
+                                          {o.refresh, "--refresh"},
+                                          {o.imperial, "--imperial"}}) {
+            if (given)
+                throw UsageError(std::string("--idf cannot be combined with ") + name);
+        }
+    }
     if (o.refresh && !o.names.empty())
         throw UsageError("--refresh rewrites every composite; it takes no composite names");
     if (!(o.period > 0) || !std::isfinite(o.period))
@@ -337,6 +366,8 @@ struct Composite
     TCompositeReading reading;
     TCompositeView view;
     std::vector<LayerFinding> findings;
+    // Each layer's material's source text, for --json; none for a missing material.
+    std::vector<std::optional<std::string>> sources;
 };
 
 // The layers of a composite as its table holds them (the blank row of an empty table is no
@@ -675,7 +706,9 @@ private:
                   << ", \"R\": " << jsonNumber(row.Text[lcResistance])
                   << ", \"k\": " << jsonNumber(row.Text[lcConductivity])
                   << ", \"ro\": " << jsonNumber(row.Text[lcDensity])
-                  << ", \"Cp\": " << jsonNumber(row.Text[lcSpecificHeat]) << "}";
+                  << ", \"Cp\": " << jsonNumber(row.Text[lcSpecificHeat]) << ", \"source\": "
+                  << (i < c.sources.size() && c.sources[i] ? jsonString(*c.sources[i]) : "null")
+                  << "}";
         }
         m_out << (c.reading.Layers.empty() ? "],\n" : "\n" + in + "],\n");
         m_out << in << "\"missing\": " << jsonList(c.reading.Missing) << ",\n"
@@ -798,19 +831,31 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
     if (o.composites.empty())
         o.composites = folder + "composition.dat";
 
+    // The output must not take the place of a database it was made from.
+    for (const auto &[file, what] :
+         {std::pair{o.materials, "materials"}, {o.composites, "composites"}}) {
+        std::error_code error;
+        if (!o.output.empty() && std::filesystem::equivalent(o.output, file, error)) {
+            err << CalcName << ": --output " << o.output << " is the " << what
+                << " database; give another file\n";
+            return ceUsage;
+        }
+    }
+
     TDesignerUnits units;
     if (o.imperial)
         units.SetUnitSystem(TUnitSystem::Imperial);
 
     std::vector<Composite> composites;
+    std::optional<TMaterialsDatabase> materials;
     try {
         requireReadable(o.materials, "materials");
         requireReadable(o.composites, "composites");
-        TMaterialsDatabase materials(o.materials);
+        materials.emplace(o.materials);
         if (o.refresh) {
-            RefreshAllComposites(o.composites, materials, units,
+            RefreshAllComposites(o.composites, *materials, units,
                                  [&](const TCompositeReading &reading, const TCompositeView &view) {
-                                     composites.push_back({reading, view, {}});
+                                     composites.push_back({reading, view, {}, {}});
                                  });
         } else {
             const std::vector<std::string> all = ReadCompositeNames(o.composites);
@@ -820,16 +865,19 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
                 if (index < 0)
                     throw InputError(o.composites + ": there is no composite named \"" + name
                                      + "\"");
-                names.push_back(all[size_t(index)]);
+                // A name given twice is one composite.
+                if (IndexOfName(names, all[size_t(index)]) < 0)
+                    names.push_back(all[size_t(index)]);
             }
             if (o.names.empty())
                 names = all;
-            const std::vector<std::string> materialNames = materials.ReadNames();
+            const std::vector<std::string> materialNames = materials->ReadNames();
             for (const std::string &name : names) {
-                TCompositeReading reading = ReadComposite(
-                    o.composites, name, materials, materialNames, units.Columns.Field(lcThickness));
+                TCompositeReading reading
+                    = ReadComposite(o.composites, name, *materials, materialNames,
+                                    units.Columns.Field(lcThickness));
                 TCompositeView view = ShowComposite(reading, units);
-                composites.push_back({std::move(reading), std::move(view), {}});
+                composites.push_back({std::move(reading), std::move(view), {}, {}});
             }
         }
     } catch (const InputError &e) {
@@ -843,15 +891,60 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
         return ceWriteFailed;
     }
 
-    bool problems = false;
+    int code = ceOk;
     for (Composite &c : composites) {
         reportReading(c.reading, err);
         if (o.check) {
             c.findings = CheckLayerStack(LayerStackOf(c.reading));
-            problems = problems || !c.findings.empty();
+            if (!c.findings.empty())
+                code = ceCheckFailed;
+        }
+        if (o.json) {
+            for (const TReadLayer &layer : c.reading.Layers) {
+                c.sources.push_back(layer.MaterialFound
+                                        ? std::optional(materials->ReadSource(layer.Material))
+                                        : std::nullopt);
+            }
         }
     }
-    Printer(o, units, out).print(composites);
+
+    std::ostringstream buffer;
+    std::ostream &target = o.output.empty() ? out : buffer;
+    if (o.idf) {
+        TIdfExport idf;
+        for (const Composite &c : composites) {
+            const std::vector<std::string> reasons
+                = idf.Add(IdfInputOf(c.reading, c.view, *materials));
+            if (reasons.empty())
+                continue;
+            err << CalcName << ": composite \"" << c.view.Name
+                << "\" is not exported, as EnergyPlus input cannot carry it whole:\n";
+            for (const std::string &reason : reasons)
+                err << "  " << reason << '\n';
+            code = ceNotExported;
+        }
+        if (idf.Constructions().empty()) {
+            err << CalcName << ": no composite to export; nothing is written\n";
+            return ceNotExported;
+        }
+        std::string version;
+        try {
+            version = TVerInfoRes(programFile).FileVersionText();
+        } catch (const std::exception &) {
+            // The program file carries no version record: the comment goes without it.
+        }
+        target << idf.Text({CalcName, version, o.materials, o.composites});
+    } else {
+        Printer(o, units, target).print(composites);
+    }
+
+    if (!o.output.empty()) {
+        if (const int error = IniText::writeFileAtomic(o.output, buffer.view())) {
+            err << CalcName << ": Unable to write to " << o.output << ": "
+                << IniText::errorText(error) << '\n';
+            return ceWriteFailed;
+        }
+    }
     out.flush();
-    return problems ? ceCheckFailed : ceOk;
+    return code;
 }

@@ -6,15 +6,18 @@
 //                 [--check] [--dynamic] [--period H]
 //                 [--profile --inside T --outside T [--rh PERCENT]] [NAME...]
 //   strativo-calc --refresh [--materials FILE] [--composites FILE] [--imperial] [--json | --csv]
+//   strativo-calc --idf [--materials FILE] [--composites FILE] [NAME...]
 //   strativo-calc --help | --version
 //
 // Every named composite (all when none is named, in sorted order) is read and recalculated as
 // the designer does on reading it, and printed as a table, as JSON or as CSV. The files default
-// to the installed shared data folder's materials.dat and composition.dat.
+// to the installed shared data folder's materials.dat and composition.dat. --idf writes them as
+// EnergyPlus input instead (IdfExport.h); --output FILE replaces FILE atomically with what would
+// go to standard output.
 //
 // Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input
-// file or a composite cannot be read (nothing is written); 4 the composites database cannot
-// be written.
+// file or a composite cannot be read (nothing is written); 4 the composites database or the
+// output file cannot be written; 5 --idf left out a composite it cannot export whole.
 
 #include <iosfwd>
 #include <string>
@@ -26,6 +29,7 @@ enum TCalcExit : int {
     ceUsage = 2,
     ceBadInput = 3,
     ceWriteFailed = 4,
+    ceNotExported = 5,
 };
 
 // Runs the program on its arguments (without the program's own name), writing its output to

@@ -229,6 +229,11 @@ std::string TMaterialsDatabase::Summary(const std::string &name)
     return Format("k=%0.4f, ro=%0.0f, Cp=%0.3f", {m.k, m.ro, m.cp});
 }
 
+std::string TMaterialsDatabase::ReadSource(const std::string &name)
+{
+    return m_file.ReadText(name, "source", "");
+}
+
 int IndexOfName(const std::vector<std::string> &names, std::string_view name)
 {
     for (size_t i = 0; i < names.size(); ++i) {
@@ -254,6 +259,47 @@ std::string notFiniteReason(const TMaterial &m)
     return {};
 }
 
+// The file's line number (from 1) of the key in the section, or of the section's header when
+// the key is not in it; 0 when the file or the section is not there. For messages only: the
+// reading itself goes through TIniFile.
+int FileLineOf(const std::string &file, const std::string &section, const std::string &key)
+{
+    IniText::FileBytes bytes;
+    if (IniText::readFile(file, bytes) != 0)
+        return 0;
+    std::string_view text = IniText::textPart(bytes.view());
+    text.remove_prefix(IniText::byteOrderMarkLength(text));
+    int number = 0, header = 0;
+    bool inSection = false, done = false;
+    IniText::forEachLine(text, [&](std::string_view line, std::string_view) {
+        if (done)
+            return;
+        ++number;
+        const std::string_view t = IniText::trim(line);
+        if (!t.empty() && t.front() == '[') {
+            if (inSection) {
+                done = true;
+                return;
+            }
+            const size_t close = t.find(']');
+            const std::string_view name
+                = IniText::trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
+            if (IniText::equalsIgnoreCase(name, section)) {
+                inSection = true;
+                header = number;
+            }
+            return;
+        }
+        const size_t eq = t.find('=');
+        if (inSection && eq != std::string_view::npos
+            && IniText::equalsIgnoreCase(IniText::trim(t.substr(0, eq)), key)) {
+            header = number;
+            done = true;
+        }
+    });
+    return header;
+}
+
 } // namespace
 
 TCompositeReading ReadComposite(const std::string &compositesFile, const std::string &name,
@@ -269,7 +315,11 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
     const int32_t count = values.Int("Count", 0);
 
     const auto where = [&](int i) {
-        return "Composite \"" + name + "\" in " + compositesFile + ", Line" + std::to_string(i);
+        const std::string key = "Line" + std::to_string(i);
+        const int fileLine = FileLineOf(compositesFile, name, key);
+        return "Composite \"" + name + "\" in " + compositesFile
+               + (fileLine > 0 ? " (line " + std::to_string(fileLine) + ")" : std::string()) + ", "
+               + key;
     };
     for (int32_t i = 1; i <= count; ++i) {
         const std::optional<std::string> found = values.Text("Line" + std::to_string(i));

@@ -10,7 +10,8 @@
 //   materials.dat    one section per material, in the order the user keeps them; the keys
 //                    "L" (default thickness, mm), "k" (W/mK), "ro" (kg/m³), "cp" (kJ/kgK) and
 //                    "R" (m²°C/W) are reals, 0 when missing or unreadable. A material with R ≠ 0
-//                    is a fixed resistance. Other keys are not read.
+//                    is a fixed resistance. "source" (where the values come from) is read for
+//                    export only; other keys are not read.
 //   composition.dat  one section per composite: "Uo", "Cw", "e", "Lo" (the results as the
 //                    designer's result fields show them, in base units), "Count", and "Line1"
 //                    up to "Line<Count>", each "<material>, <thickness in mm, %0.1f>", the
@@ -258,6 +259,9 @@ public:
     // The picker's status text for the material (MaterialSummary): "R=%0.4f" for a fixed
     // resistance, else "k=%0.4f, ro=%0.0f, Cp=%0.3f", values in base units.
     std::string Summary(const std::string &name);
+    // The material's "source" text: the publication and table its values come from, which the
+    // calculation does not read. Empty when the material has none or is not there.
+    std::string ReadSource(const std::string &name);
 
 private:
     TIniFile m_file;

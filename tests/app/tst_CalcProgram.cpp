@@ -1,11 +1,14 @@
 #include "CalcProgram.h"
 
+#include "IdfExport.h"
+#include "IdfReader.h"
 #include "TempFolderTest.h"
 #include "TestSupport.h"
 #include "TxIniFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <sys/stat.h>
@@ -32,6 +37,7 @@ unsigned modeOf(const std::string &file)
 }
 
 constexpr const char *Materials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1.0\r\n"
+                                  "source=Test table 1\r\n"
                                   "[Outside]\r\nR=0.04\r\n"
                                   "[Inside]\r\nR=0.13\r\n"
                                   "[Brick, common]\r\nk=0.9\r\nro=1800\r\ncp=0.8\r\n";
@@ -222,6 +228,19 @@ const CliCase cliCases[] = {
      "takes no composite names"},
     {"OptionWithoutItsValue", {"--period"}, ceUsage, "", nullptr, "--period needs a value"},
     {"FlagWithAValue", {"--json=yes"}, ceUsage, "", nullptr, "--json takes no value"},
+    {"IdfIsSiOnly",
+     {"--idf", "--imperial"},
+     ceUsage,
+     "",
+     nullptr,
+     "--idf cannot be combined with --imperial"},
+    {"IdfAddsToNoOtherOutput",
+     {"--check", "--idf"},
+     ceUsage,
+     "",
+     nullptr,
+     "--idf cannot be combined with --check"},
+    {"OutputWithoutAName", {"--output="}, ceUsage, "", nullptr, "--output needs a file name"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, CalcProgramCases, ::testing::ValuesIn(cliCases),
@@ -257,6 +276,11 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
     EXPECT_EQ(first["L"].toDouble(), 100);
     EXPECT_EQ(first["R"].toDouble(), 0.1111);
     EXPECT_FALSE(layers[1].toObject()["found"].toBool());
+    // Where each value came from: the material's source text, "" when it has none, null for a
+    // missing material.
+    EXPECT_TRUE(first["source"].isString());
+    EXPECT_EQ(first["source"].toString(), "");
+    EXPECT_TRUE(layers[1].toObject()["source"].isNull());
     const QJsonArray check = odd["check"].toArray();
     ASSERT_EQ(check.size(), 2);
     EXPECT_EQ(check[1].toObject()["problem"].toString(), "missing-material");
@@ -265,6 +289,7 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
 
     const QJsonObject wall = composites[1].toObject();
     EXPECT_EQ(wall["e"].toDouble(), 0.6);
+    EXPECT_EQ(wall["layers"].toArray()[1].toObject()["source"].toString(), "Test table 1");
     EXPECT_TRUE(wall["check"].toArray().isEmpty());
     const QJsonObject profile = wall["profile"].toObject();
     EXPECT_EQ(profile["boundaries"].toArray().size(), 4);
@@ -339,7 +364,7 @@ TEST_F(CalcProgram, UnreadableLineStopsWithFileAndLineAndWritesNothing)
         EXPECT_EQ(r.code, ceBadInput);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("Composite \"Broken\" in " + m_composites
-                             + ", Line2=Brick, ten: 'ten' is not a valid thickness"),
+                             + " (line 15), Line2=Brick, ten: 'ten' is not a valid thickness"),
                   std::string::npos)
             << r.err;
         EXPECT_EQ(read("composition.dat"), bad);
@@ -491,6 +516,189 @@ TEST_F(ShippedData, DynamicPropertiesMatchTheMatrixMethod)
          T / (2 * std::numbers::pi) * std::abs((Z.z22 - 1.0) / Z.z12) / 1000);
 }
 
+// --- EnergyPlus input ------------------------------------------------------------------------
+
+TEST_F(CalcProgram, IdfLeavesOutACompositeWithAMissingMaterialWhole)
+{
+    const CalcRun r
+        = run({"--materials", "{m}", "--composites", "{c}", "--idf"}, STRATIVO_CALC_BINARY);
+    EXPECT_EQ(r.code, ceNotExported);
+    EXPECT_NE(r.err.find("strativo-calc: composite \"Odd one\" is not exported, as EnergyPlus "
+                         "input cannot carry it whole:\n  Layer 2 \"Stone\": the material is not "
+                         "in the materials database.\n"),
+              std::string::npos)
+        << r.err;
+    const IdfFile idf = ReadIdf(r.out);
+    ASSERT_EQ(idf.error, "") << r.out;
+    const std::vector<IdfObject> expected = {
+        {"Material", {"Brick 110mm", "MediumRough", "0.11", "0.77", "1700", "1000"}},
+        {"Construction", {"Wall", "Brick 110mm"}},
+    };
+    EXPECT_EQ(idf.objects, expected) << r.out;
+    EXPECT_EQ(idf.comments[0], "EnergyPlus input written by strativo-calc " STRATIVO_VERSION ".");
+    EXPECT_EQ(idf.comments[1], "Materials database: " + m_materials);
+    EXPECT_EQ(idf.comments[2], "Composites database: " + m_composites);
+    EXPECT_EQ(read("composition.dat"), Composites);
+}
+
+TEST_F(CalcProgram, OutputFileIsReplacedWholeOrLeftAlone)
+{
+    const std::string out = path("wall.idf");
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+        std::string output; // the --output file
+        int code;
+        const char *fileHas; // in the output file afterwards; null: the file is not there
+        const char *errHas;
+    } cases[] = {
+        {"Idf", {"--idf", "Wall"}, out, ceOk, "Construction,\n  Wall,", ""},
+        {"Json", {"--json", "Wall"}, out, ceOk, "\"program\": \"strativo-calc\"", ""},
+        {"NothingToExport",
+         {"--idf", "Odd one"},
+         out,
+         ceNotExported,
+         nullptr,
+         "no composite to export; nothing is written"},
+        {"FolderInItsPlace",
+         {"--idf", "Wall"},
+         m_dir.path().toStdString(),
+         ceWriteFailed,
+         nullptr,
+         "Unable to write to "},
+        {"NoSuchFolder",
+         {"--idf"},
+         path("none/wall.idf"),
+         ceWriteFailed,
+         nullptr,
+         "Unable to write to "},
+        {"TheCompositesDatabase",
+         {"--idf"},
+         m_composites,
+         ceUsage,
+         nullptr,
+         "is the composites database; give another file"},
+        {"TheMaterialsDatabase",
+         {"--csv"},
+         m_materials,
+         ceUsage,
+         nullptr,
+         "is the materials database; give another file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", c.output});
+        const CalcRun r = runOnFiles(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out, "");
+        if (std::string(c.errHas).empty())
+            EXPECT_EQ(r.err, "");
+        else
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        if (c.fileHas) {
+            EXPECT_NE(read("wall.idf").find(c.fileHas), std::string::npos) << read("wall.idf");
+            EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat", "wall.idf"}));
+            QFile::remove(QString::fromStdString(out));
+        } else {
+            EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+        }
+        EXPECT_EQ(read("composition.dat"), Composites);
+        EXPECT_EQ(read("materials.dat"), Materials);
+    }
+}
+
+// The shipped composites with their surface resistances (outside, inside), m²K/W: the external
+// walls have the standard films of a wall.
+const struct
+{
+    const char *name;
+    double outside, inside;
+} shippedFilms[] = {
+    {"Cavity wall, partial fill PIR", 0.04, 0.13},
+    {"Concrete wall, external insulation", 0.04, 0.13},
+    {"Internal partition, stud", 0.13, 0.13},
+    {"Solid brick wall, uninsulated", 0.04, 0.13},
+    {"Timber frame wall", 0.04, 0.13},
+    {"Wall", 0.04, 0.13},
+};
+
+TEST_F(ShippedData, IdfReadsBackAsEachCompositeWithItsU)
+{
+    const CalcRun r
+        = run({"--materials", "{m}", "--composites", "{c}", "--idf"}, STRATIVO_CALC_BINARY);
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const IdfFile idf = ReadIdf(r.out);
+    ASSERT_EQ(idf.error, "") << r.out;
+
+    std::map<std::string, IdfObject> materials; // by the name folded to upper case
+    std::vector<IdfObject> constructions;
+    for (const IdfObject &o : idf.objects) {
+        ASSERT_FALSE(o.fields.empty());
+        EXPECT_LE(o.fields[0].size(), IdfNameLimit) << o.fields[0];
+        EXPECT_EQ(o.fields[0].find_first_of(",;!"), std::string::npos) << o.fields[0];
+        if (o.type == "Construction") {
+            constructions.push_back(o);
+            continue;
+        }
+        ASSERT_TRUE(o.type == "Material" || o.type == "Material:NoMass") << o.type;
+        EXPECT_EQ(o.fields.size(), o.type == "Material" ? 6u : 3u) << o.fields[0];
+        EXPECT_EQ(o.fields[1], "MediumRough");
+        const QString folded = QString::fromStdString(o.fields[0]).toUpper();
+        EXPECT_TRUE(materials.emplace(folded.toStdString(), o).second)
+            << "written twice: " << o.fields[0];
+    }
+
+    const CalcRun json = runOnFiles({"--json"});
+    const QJsonArray composites = QJsonDocument::fromJson(QByteArray::fromStdString(json.out))
+                                      .object()["composites"]
+                                      .toArray();
+    ASSERT_EQ(constructions.size(), std::size(shippedFilms));
+    ASSERT_EQ(size_t(composites.size()), std::size(shippedFilms));
+    for (size_t n = 0; n < std::size(shippedFilms); ++n) {
+        const auto &shipped = shippedFilms[n];
+        SCOPED_TRACE(shipped.name);
+        const QJsonObject composite = composites[int(n)].toObject();
+        ASSERT_EQ(composite["name"].toString().toStdString(), shipped.name);
+        const IdfObject &construction = constructions[n];
+        EXPECT_EQ(construction.fields[0], IdfName(shipped.name));
+
+        // The composite's layers less its two faces, outside to inside.
+        const QJsonArray layers = composite["layers"].toArray();
+        EXPECT_EQ(layers.first().toObject()["R"].toDouble(), shipped.outside);
+        EXPECT_EQ(layers.last().toObject()["R"].toDouble(), shipped.inside);
+        ASSERT_EQ(construction.fields.size(), size_t(layers.size()) - 1);
+        double R = shipped.outside + shipped.inside;
+        for (size_t i = 1; i < construction.fields.size(); ++i) {
+            const QJsonObject layer = layers[int(i)].toObject();
+            SCOPED_TRACE(layer["material"].toString().toStdString());
+            const auto found = materials.find(
+                QString::fromStdString(construction.fields[i]).toUpper().toStdString());
+            ASSERT_NE(found, materials.end()) << construction.fields[i];
+            const IdfObject &m = found->second;
+            if (m.type == "Material") {
+                const double thickness = std::stod(m.fields[2]);
+                const double k = std::stod(m.fields[3]);
+                EXPECT_DOUBLE_EQ(thickness * 1000, layer["L"].toDouble());
+                EXPECT_EQ(k, layer["k"].toDouble());
+                EXPECT_EQ(std::stod(m.fields[4]), layer["ro"].toDouble());
+                EXPECT_DOUBLE_EQ(std::stod(m.fields[5]), layer["Cp"].toDouble() * 1000);
+                R += thickness / k;
+            } else {
+                EXPECT_EQ(layer["k"].toDouble(), 0);
+                EXPECT_EQ(std::stod(m.fields[2]), layer["R"].toDouble());
+                R += std::stod(m.fields[2]);
+            }
+        }
+        // To the digit the designer shows.
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%0.5g", 1 / R);
+        EXPECT_EQ(std::stod(shown), composite["Uo"].toDouble());
+    }
+}
+
 // --- The installed programs, as processes ----------------------------------------------------
 
 struct Process
@@ -570,8 +778,9 @@ TEST_F(CalcProgram, InstalledBesideStrativoAndReadsTheSharedDataFolder)
 
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(shared)));
     for (const char *file : {"materials.dat", "composition.dat"}) {
-        TestSupport::writeFile(QString::fromStdString(shared + file),
-                               TestSupport::readFile(prefix + "/Quorvane/Strativo/Install/" + file));
+        TestSupport::writeFile(
+            QString::fromStdString(shared + file),
+            TestSupport::readFile(prefix + "/Quorvane/Strativo/Install/" + file));
     }
     const Process after = runProgram(program, {"Wall"});
     EXPECT_EQ(after.code, ceOk) << after.err;
