@@ -230,6 +230,10 @@ void TxEditGrid::SetFieldUnits(int index, TUnitsType unitsType, int unitsBase, i
         field = dynamic_cast<TNumField *>(&Field(index));
         if (!field)
             throw EFieldError("not a numeric field");
+        // A conversion that is not finite, or a zero factor, would blank or flatten every
+        // value of the column: display = Offset + Factor x held must be read back.
+        if (unitsType == utNone && !(std::isfinite(factor) && factor != 0 && std::isfinite(offset)))
+            throw EFieldError("no usable conversion");
         saved = saveUnits(*field);
         field->SetUnitsType(unitsType);
         field->SetUnitsValue(unitsValue);

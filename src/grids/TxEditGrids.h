@@ -119,8 +119,9 @@ public:
     const TUnitsClickProc &UnitsClickHandler() const { return m_unitsClick; }
 
     // Gives a numeric field its units and shows its values in them (ApplyFieldUnits); Factor and
-    // Offset count only for the kind utNone. Any failure, a field that is not numeric included,
-    // leaves the field as it was and shows "Error setting units, field def " + index.
+    // Offset count only for the kind utNone. Any failure, a field that is not numeric or a zero
+    // or non-finite Factor or Offset for utNone included, leaves the field as it was and shows
+    // "Error setting units, field def " + index.
     void SetFieldUnits(int index, TUnitsType unitsType, int unitsBase, int unitsValue,
                        TFormatType formatType, double factor, double offset);
     // Enables or disables editing of a field; disabled fields show grey text. A failure shows

@@ -408,4 +408,23 @@ TEST_F(LayerTable, RetypedCellIsConvertedFromItsText)
     EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("105.0"));
 }
 
+TEST_F(LayerTable, ConversionThatCannotBeReadBackIsRefused)
+{
+    const std::vector<Texts> before = allTexts();
+    for (const double factor :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0}) {
+        grid->messages.clear();
+        grid->SetFieldUnits(2, utNone, 0, 0, ft_Fixed, factor, 0.0);
+        EXPECT_EQ(grid->messages, (std::vector<std::pair<std::string, bool>>{
+                                      {"Error setting units, field def 2", false}}))
+            << factor;
+        EXPECT_EQ(allTexts(), before) << factor;
+        EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(105.0)) << factor;
+    }
+    grid->messages.clear();
+    grid->SetFieldUnits(2, utNone, 0, 0, ft_Fixed, 1.0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(grid->messages.size(), 1u);
+    EXPECT_EQ(allTexts(), before);
+}
+
 } // namespace
