@@ -335,12 +335,29 @@ std::string TxEditGrid::ApplyUnitsOf(TNumField &field)
 
 void TxEditGrid::FieldChanged(int index)
 {
+    if (FieldIndexOf(CurCol(), CurRow()) == index)
+        CurrentFieldChanged();
+}
+
+void TxEditGrid::CurrentFieldChanged()
+{
     const int32_t col = CurCol();
     const int32_t row = CurRow();
-    if (!IsDataCell(col, row) || FieldIndexOf(col, row) != index)
+    if (!IsDataCell(col, row))
         return;
     PrepareCell(col, row);
-    SyncEditor();
+    const bool editorOnCell = m_editor && m_editCol == col && m_editRow == row;
+    if (!editorOnCell) {
+        SyncEditor();
+        return;
+    }
+    // An open editor takes the field's new format and limits at once, or closes (keeping what
+    // was typed) when the field may no longer be edited.
+    const TField *field = FieldOrNull(FieldIndexOf(col, row));
+    if (field && !field->Enabled())
+        HideEditor();
+    else if (CanShowEditor())
+        ReloadEditor();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -221,6 +221,8 @@ protected:
     // After a field of the current cell changed (units, definition, enabled): the editor's
     // format and limits and the aids follow it.
     void FieldChanged(int index);
+    // The same for the current cell's field, whichever it is (after the fields were rebuilt).
+    void CurrentFieldChanged();
     // Hides and disables the four aid buttons.
     void HideAidButtons();
 

@@ -427,4 +427,79 @@ TEST_F(LayerTable, ConversionThatCannotBeReadBackIsRefused)
     EXPECT_EQ(allTexts(), before);
 }
 
+TEST_F(LayerTable, DisablingTheEditedFieldClosesTheEditorKeepingItsText)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    grid->SetFieldEnabled(2, false);
+    EXPECT_FALSE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+}
+
+TEST_F(LayerTable, UnitsChangeUnderAnOpenEditorKeepsTheTypedValue)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    grid->SetUnitsValue(2, 0);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("0.050"));
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 10);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+}
+
+TEST_F(LayerTable, NewDefinitionsReachTheOpenEditor)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    std::vector<std::string> defs = LayerDefs;
+    defs[2] = "L; %0.2f; ; NPE; 0; 5";
+    grid->SetFieldDefList(defs);
+    // The grid starts again from its first data cell, whose field now rules the editor.
+    const int col = grid->CurCol();
+    EXPECT_EQ(grid->EditFormat(), grid->Field(col).Format());
+    if (grid->InplaceEditor()->isVisible()) {
+        EXPECT_EQ(grid->InplaceEditor()->FormatStr().toStdString(), grid->Field(col).Format());
+    }
+    // Back on the thickness, the editor takes its new format and limits.
+    grid->SetCurCol(2);
+    QTest::keyClicks(grid, QStringLiteral("7"));
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    grid->SetFieldDefList(defs);
+    grid->SetCurCol(2);
+    EXPECT_EQ(grid->EditRangeHi(), 5);
+    EXPECT_EQ(grid->EditFormat(), "%0.2f");
+    QTest::keyClicks(grid, QStringLiteral("2"));
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 5);
+    defs[2] = "L; %0.3f; ; NPE; 0; 3";
+    grid->ReplaceFieldDef(2, defs[2]);
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 3);
+    EXPECT_EQ(grid->InplaceEditor()->FormatStr(), QStringLiteral("%0.3f"));
+}
+
+TEST_F(LayerTable, HeadingClickUnderAnOpenEditorKeepsTheTypedValue)
+{
+    grid->SetUnitsClickHandler([](QObject *g, int index, int, int, TField &field) {
+        dynamic_cast<TNumField &>(field).SetUnitsValue(0);
+        dynamic_cast<TxEditGrid *>(g)->ApplyFieldUnits(index, field);
+    });
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    click(2, 0);
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("m"));
+    if (grid->InplaceEditor()->isVisible())
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+    EXPECT_EQ(grid->CellText(2, 1), QStringLiteral("0.050"));
+}
+
 } // namespace
