@@ -325,6 +325,7 @@ void TxEditGrid::SetUnitsValue(int index, int value)
 std::string TxEditGrid::ApplyUnitsOf(TNumField &field)
 {
     std::string label = field.ApplyUnits();
+    ++m_unitsApplied;
     if (m_pendingConversion && field.UnitsType() == utNone) {
         field.SetFactor(m_pendingConversion->first);
         field.SetOffset(m_pendingConversion->second);
@@ -798,11 +799,13 @@ void TxEditGrid::HeadingClick(int32_t col, int32_t row, int x, int y)
     std::optional<UnitsState> saved;
     if (num)
         saved = saveUnits(*num);
+    const unsigned applied = m_unitsApplied;
     try {
         m_unitsClick(this, index, global.x(), global.y(), *field);
     } catch (...) {
-        // The field keeps the units its cells are shown in.
-        if (num)
+        // The field keeps the units its cells are shown in: the old ones, unless the column
+        // was already shown in the new unit before the error.
+        if (num && m_unitsApplied == applied)
             restoreUnits(*num, *saved);
         throw;
     }

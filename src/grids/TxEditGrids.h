@@ -293,4 +293,5 @@ private:
     uint8_t m_shownAids = 0;
     TKeptValues m_kept;
     std::optional<std::pair<double, double>> m_pendingConversion; // Factor, Offset
+    unsigned m_unitsApplied = 0; // counts ApplyUnitsOf, to tell whether a column was converted
 };

@@ -502,4 +502,26 @@ TEST_F(LayerTable, HeadingClickUnderAnOpenEditorKeepsTheTypedValue)
     EXPECT_EQ(grid->CellText(2, 1), QStringLiteral("0.050"));
 }
 
+TEST_F(LayerTable, ErrorAfterAUnitsClickKeepsTheFieldInTheUnitsItsCellsShow)
+{
+    // A units-click procedure passes an error on after it has shown the column in the new unit,
+    // as PickFieldUnits does when an error escapes while its picker is shown; or before.
+    for (const bool applied : {true, false}) {
+        grid->SetUnitsValue(2, 2);
+        grid->SetUnitsClickHandler([applied](QObject *g, int index, int, int, TField &field) {
+            dynamic_cast<TNumField &>(field).SetUnitsValue(0);
+            if (applied)
+                dynamic_cast<TxEditGrid *>(g)->ApplyFieldUnits(index, field);
+            throw std::runtime_error("lost window");
+        });
+        const QPoint heading = grid->CellBounds(2, 0).center();
+        EXPECT_THROW(grid->MouseDown(Qt::LeftButton, {}, false, heading.x(), heading.y()),
+                     std::runtime_error);
+        EXPECT_EQ(grid->CellText(2, 0), applied ? QStringLiteral("m") : QStringLiteral("mm"));
+        EXPECT_EQ(grid->GetUnitsValue(2), applied ? 0 : 2) << applied;
+        EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(105.0)) << applied;
+        EXPECT_EQ(grid->ExactCellValue(grid->Field(2), 2, 4), TCellValue(12.5)) << applied;
+    }
+}
+
 } // namespace
