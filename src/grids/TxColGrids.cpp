@@ -30,6 +30,7 @@ void TxColGrid::ApplyFieldDefs()
     const int n = int(FieldDefs().size());
     if (n == 0) {
         ClearFields();
+        CurrentFieldChanged();
         return;
     }
     SetColCount(n);
@@ -56,6 +57,8 @@ void TxColGrid::ApplyFieldDefs()
     // A single column cannot be fixed: the grid needs one it can scroll.
     if (ColCount() > 1)
         SetFixedCols(1);
+    // The current cell may now belong to another field, or the same column to a new one.
+    CurrentFieldChanged();
 }
 
 void TxColGrid::ReplaceFieldDef(int col, const std::string &text)

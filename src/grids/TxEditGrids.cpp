@@ -230,6 +230,10 @@ void TxEditGrid::SetFieldUnits(int index, TUnitsType unitsType, int unitsBase, i
         field = dynamic_cast<TNumField *>(&Field(index));
         if (!field)
             throw EFieldError("not a numeric field");
+        // A conversion that is not finite, or a zero factor, would blank or flatten every
+        // value of the column: display = Offset + Factor x held must be read back.
+        if (unitsType == utNone && !(std::isfinite(factor) && factor != 0 && std::isfinite(offset)))
+            throw EFieldError("no usable conversion");
         saved = saveUnits(*field);
         field->SetUnitsType(unitsType);
         field->SetUnitsValue(unitsValue);
@@ -321,6 +325,7 @@ void TxEditGrid::SetUnitsValue(int index, int value)
 std::string TxEditGrid::ApplyUnitsOf(TNumField &field)
 {
     std::string label = field.ApplyUnits();
+    ++m_unitsApplied;
     if (m_pendingConversion && field.UnitsType() == utNone) {
         field.SetFactor(m_pendingConversion->first);
         field.SetOffset(m_pendingConversion->second);
@@ -331,12 +336,29 @@ std::string TxEditGrid::ApplyUnitsOf(TNumField &field)
 
 void TxEditGrid::FieldChanged(int index)
 {
+    if (FieldIndexOf(CurCol(), CurRow()) == index)
+        CurrentFieldChanged();
+}
+
+void TxEditGrid::CurrentFieldChanged()
+{
     const int32_t col = CurCol();
     const int32_t row = CurRow();
-    if (!IsDataCell(col, row) || FieldIndexOf(col, row) != index)
+    if (!IsDataCell(col, row))
         return;
     PrepareCell(col, row);
-    SyncEditor();
+    const bool editorOnCell = m_editor && m_editCol == col && m_editRow == row;
+    if (!editorOnCell) {
+        SyncEditor();
+        return;
+    }
+    // An open editor takes the field's new format and limits at once, or closes (keeping what
+    // was typed) when the field may no longer be edited.
+    const TField *field = FieldOrNull(FieldIndexOf(col, row));
+    if (field && !field->Enabled())
+        HideEditor();
+    else if (CanShowEditor())
+        ReloadEditor();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,11 +799,13 @@ void TxEditGrid::HeadingClick(int32_t col, int32_t row, int x, int y)
     std::optional<UnitsState> saved;
     if (num)
         saved = saveUnits(*num);
+    const unsigned applied = m_unitsApplied;
     try {
         m_unitsClick(this, index, global.x(), global.y(), *field);
     } catch (...) {
-        // The field keeps the units its cells are shown in.
-        if (num)
+        // The field keeps the units its cells are shown in: the old ones, unless the column
+        // was already shown in the new unit before the error.
+        if (num && m_unitsApplied == applied)
             restoreUnits(*num, *saved);
         throw;
     }

@@ -119,8 +119,9 @@ public:
     const TUnitsClickProc &UnitsClickHandler() const { return m_unitsClick; }
 
     // Gives a numeric field its units and shows its values in them (ApplyFieldUnits); Factor and
-    // Offset count only for the kind utNone. Any failure, a field that is not numeric included,
-    // leaves the field as it was and shows "Error setting units, field def " + index.
+    // Offset count only for the kind utNone. Any failure, a field that is not numeric or a zero
+    // or non-finite Factor or Offset for utNone included, leaves the field as it was and shows
+    // "Error setting units, field def " + index.
     void SetFieldUnits(int index, TUnitsType unitsType, int unitsBase, int unitsValue,
                        TFormatType formatType, double factor, double offset);
     // Enables or disables editing of a field; disabled fields show grey text. A failure shows
@@ -220,6 +221,8 @@ protected:
     // After a field of the current cell changed (units, definition, enabled): the editor's
     // format and limits and the aids follow it.
     void FieldChanged(int index);
+    // The same for the current cell's field, whichever it is (after the fields were rebuilt).
+    void CurrentFieldChanged();
     // Hides and disables the four aid buttons.
     void HideAidButtons();
 
@@ -290,4 +293,5 @@ private:
     uint8_t m_shownAids = 0;
     TKeptValues m_kept;
     std::optional<std::pair<double, double>> m_pendingConversion; // Factor, Offset
+    unsigned m_unitsApplied = 0; // counts ApplyUnitsOf, to tell whether a column was converted
 };

@@ -27,6 +27,7 @@ public:
     using TxColGrid::CellBounds;
     using TxColGrid::ExactCellValue;
     using TxColGrid::KeptValues;
+    using TxColGrid::MouseDown;
 
 protected:
     void ShowMessage(const QString &text, bool error) override

@@ -408,4 +408,120 @@ TEST_F(LayerTable, RetypedCellIsConvertedFromItsText)
     EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("105.0"));
 }
 
+TEST_F(LayerTable, ConversionThatCannotBeReadBackIsRefused)
+{
+    const std::vector<Texts> before = allTexts();
+    for (const double factor :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 0.0}) {
+        grid->messages.clear();
+        grid->SetFieldUnits(2, utNone, 0, 0, ft_Fixed, factor, 0.0);
+        EXPECT_EQ(grid->messages, (std::vector<std::pair<std::string, bool>>{
+                                      {"Error setting units, field def 2", false}}))
+            << factor;
+        EXPECT_EQ(allTexts(), before) << factor;
+        EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(105.0)) << factor;
+    }
+    grid->messages.clear();
+    grid->SetFieldUnits(2, utNone, 0, 0, ft_Fixed, 1.0, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(grid->messages.size(), 1u);
+    EXPECT_EQ(allTexts(), before);
+}
+
+TEST_F(LayerTable, DisablingTheEditedFieldClosesTheEditorKeepingItsText)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    grid->SetFieldEnabled(2, false);
+    EXPECT_FALSE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+}
+
+TEST_F(LayerTable, UnitsChangeUnderAnOpenEditorKeepsTheTypedValue)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    grid->SetUnitsValue(2, 0);
+    EXPECT_EQ(grid->InplaceEditor()->text(), QStringLiteral("0.050"));
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 10);
+    QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+}
+
+TEST_F(LayerTable, NewDefinitionsReachTheOpenEditor)
+{
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    std::vector<std::string> defs = LayerDefs;
+    defs[2] = "L; %0.2f; ; NPE; 0; 5";
+    grid->SetFieldDefList(defs);
+    // The grid starts again from its first data cell, whose field now rules the editor.
+    const int col = grid->CurCol();
+    EXPECT_EQ(grid->EditFormat(), grid->Field(col).Format());
+    if (grid->InplaceEditor()->isVisible()) {
+        EXPECT_EQ(grid->InplaceEditor()->FormatStr().toStdString(), grid->Field(col).Format());
+    }
+    // Back on the thickness, the editor takes its new format and limits.
+    grid->SetCurCol(2);
+    QTest::keyClicks(grid, QStringLiteral("7"));
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    grid->SetFieldDefList(defs);
+    grid->SetCurCol(2);
+    EXPECT_EQ(grid->EditRangeHi(), 5);
+    EXPECT_EQ(grid->EditFormat(), "%0.2f");
+    QTest::keyClicks(grid, QStringLiteral("2"));
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 5);
+    defs[2] = "L; %0.3f; ; NPE; 0; 3";
+    grid->ReplaceFieldDef(2, defs[2]);
+    ASSERT_TRUE(grid->InplaceEditor()->isVisible());
+    EXPECT_EQ(grid->InplaceEditor()->RangeHi(), 3);
+    EXPECT_EQ(grid->InplaceEditor()->FormatStr(), QStringLiteral("%0.3f"));
+}
+
+TEST_F(LayerTable, HeadingClickUnderAnOpenEditorKeepsTheTypedValue)
+{
+    grid->SetUnitsClickHandler([](QObject *g, int index, int, int, TField &field) {
+        dynamic_cast<TNumField &>(field).SetUnitsValue(0);
+        dynamic_cast<TxEditGrid *>(g)->ApplyFieldUnits(index, field);
+    });
+    show();
+    grid->SetCurRow(1);
+    QTest::keyClicks(grid, QStringLiteral("50"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    click(2, 0);
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("m"));
+    if (grid->InplaceEditor()->isVisible())
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(50.0));
+    EXPECT_EQ(grid->CellText(2, 1), QStringLiteral("0.050"));
+}
+
+TEST_F(LayerTable, ErrorAfterAUnitsClickKeepsTheFieldInTheUnitsItsCellsShow)
+{
+    // A units-click procedure passes an error on after it has shown the column in the new unit,
+    // as PickFieldUnits does when an error escapes while its picker is shown; or before.
+    for (const bool applied : {true, false}) {
+        grid->SetUnitsValue(2, 2);
+        grid->SetUnitsClickHandler([applied](QObject *g, int index, int, int, TField &field) {
+            dynamic_cast<TNumField &>(field).SetUnitsValue(0);
+            if (applied)
+                dynamic_cast<TxEditGrid *>(g)->ApplyFieldUnits(index, field);
+            throw std::runtime_error("lost window");
+        });
+        const QPoint heading = grid->CellBounds(2, 0).center();
+        EXPECT_THROW(grid->MouseDown(Qt::LeftButton, {}, false, heading.x(), heading.y()),
+                     std::runtime_error);
+        EXPECT_EQ(grid->CellText(2, 0), applied ? QStringLiteral("m") : QStringLiteral("mm"));
+        EXPECT_EQ(grid->GetUnitsValue(2), applied ? 0 : 2) << applied;
+        EXPECT_EQ(grid->GetCellValue(2, 1), TCellValue(105.0)) << applied;
+        EXPECT_EQ(grid->ExactCellValue(grid->Field(2), 2, 4), TCellValue(12.5)) << applied;
+    }
+}
+
 } // namespace

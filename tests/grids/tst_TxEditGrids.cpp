@@ -330,6 +330,59 @@ TEST_F(EditGrid, PullDownListOpensBelowTheCellAndStoresTheChosenItem)
     QTest::keyClick(list, Qt::Key_Escape);
 }
 
+TEST_F(EditGrid, AidsAndPullDownListFollowAScrolledViewAndAnOpenEditor)
+{
+    grid->SetRowCount(40);
+    grid->SetFieldDefList(MixedDefs);
+    show();
+    select(3, 30);
+    ASSERT_GT(grid->FirstRow(), 1);
+    ASSERT_TRUE(grid->PullDownButton()->isVisible());
+    EXPECT_EQ(inViewport(grid->PullDownButton()).right(), grid->CellBounds(3, 30).right() + 1);
+    EXPECT_EQ(inViewport(grid->PullDownButton()).top(), grid->CellBounds(3, 30).top());
+
+    // An editor open on the enumerated cell: the item chosen in the list replaces its text.
+    QTest::keyClicks(grid, QStringLiteral("x"));
+    ASSERT_TRUE(grid->InplaceEditor() && grid->InplaceEditor()->isVisible());
+    ASSERT_TRUE(grid->PullDownButton()->isVisible());
+    QTest::mouseClick(grid->PullDownButton(), Qt::LeftButton);
+    TMyListBox *list = grid->PullDownList();
+    ASSERT_TRUE(list->isVisible());
+    const QPoint cellOnScreen = grid->viewport()->mapToGlobal(grid->CellBounds(3, 30).topLeft());
+    EXPECT_EQ(list->geometry().left(), cellOnScreen.x() + grid->GridLineWidth());
+    EXPECT_EQ(list->geometry().top(),
+              cellOnScreen.y() + grid->GridLineWidth() + grid->DefaultRowHeight());
+    // The typed "x" is no item; the key goes to the item after the list's current one.
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_GE(list->currentRow(), 0);
+    const QString chosen = list->currentItem()->text();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(grid->CellText(3, 30), chosen);
+    if (grid->InplaceEditor()->isVisible()) {
+        EXPECT_EQ(grid->InplaceEditor()->text(), chosen);
+        QTest::keyClick(grid->InplaceEditor(), Qt::Key_Return);
+    }
+    EXPECT_EQ(grid->CellText(3, 30), chosen);
+    EXPECT_EQ(grid->CellText(3, 29), QStringLiteral("A"));
+
+    // Spin buttons on a scrolled cell step that cell only.
+    select(2, 35);
+    ASSERT_TRUE(grid->SpinUpButton()->isVisible());
+    EXPECT_EQ(inViewport(grid->SpinUpButton()).top(), grid->CellBounds(2, 35).top());
+    QTest::mouseClick(grid->SpinUpButton(), Qt::LeftButton);
+    EXPECT_EQ(grid->CellText(2, 35), QStringLiteral("1"));
+    EXPECT_EQ(grid->CellText(2, 34), QStringLiteral("0"));
+    // Scrolled away, the buttons hide; back, they return beside the cell.
+    grid->SetFirstRow(1);
+    QApplication::processEvents();
+    EXPECT_FALSE(grid->SpinUpButton()->isVisible());
+    grid->SetFirstRow(30);
+    QApplication::processEvents();
+    ASSERT_TRUE(grid->SpinUpButton()->isVisible());
+    EXPECT_EQ(inViewport(grid->SpinUpButton()).top(), grid->CellBounds(2, 35).top());
+}
+
 TEST_F(EditGrid, HeadingClickRunsTheUnitsHandlerThenAfterRightClick)
 {
     std::vector<std::string> events;
