@@ -908,8 +908,9 @@ TEST_P(DesignerOpenEditor, StoresTheTypedThicknessBeforeTheCommand)
         answer.emplace(c.answer);
     click(button(c.button));
     QTest::qWait(50);
-    if (answer)
+    if (answer) {
         EXPECT_TRUE(answer->shown()) << "the typed thickness is a change";
+    }
     EXPECT_FALSE(d().isVisible());
     // The results stored are those of the thickness stored.
     EXPECT_THAT(composites(), HasSubstr("[Wall]\n" + resultLines(expect({{&Brick, 150}}))
