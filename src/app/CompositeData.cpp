@@ -445,6 +445,7 @@ TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUn
         TTableRow row;
         row.Text[lcNumber] = std::to_string(view.Rows.size() + 1);
         row.Text[lcDescription] = layer.Material;
+        row.HeldThickness = layer.Thickness;
         const std::pair<int, double> cells[] = {
             {lcThickness, thickness},
             {lcResistance, layer.Properties.R},
@@ -490,7 +491,7 @@ TCompositeRecord RecordOf(const TCompositeView &view)
     record.e = view.Results.e;
     record.Lo = view.Results.Lo;
     for (const TTableRow &row : view.Rows)
-        record.Lines.push_back({row.Text[lcDescription], row.Values.L});
+        record.Lines.push_back({row.Text[lcDescription], row.HeldThickness});
     return record;
 }
 

@@ -345,7 +345,8 @@ std::vector<std::string> ReadCompositeNames(const std::string &compositesFile);
 struct TTableRow
 {
     std::array<std::string, LayerColumnCount> Text; // row number, description, L, R, k, ro, Cp
-    WallLayer Values; // L, k, R, ro, Cp in base units, read back from the texts
+    WallLayer Values;         // L, k, R, ro, Cp in base units, read back from the texts
+    double HeldThickness = 0; // mm, as read (clamped), before any display rounding: what is stored
 };
 
 // CalcComposite over the rows as read back from the table's cells: CalcWall, the second pass

@@ -446,8 +446,12 @@ bool TCompositeEdForm::FormCloseQuery()
         const auto answer = QMessageBox::question(
             this, ApplicationTitle, QStringLiteral("Last change was not saved, Save now?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-        if (answer == QMessageBox::Yes)
+        if (answer == QMessageBox::Yes) {
             WriteBtnClick();
+            // A name the Write command refused wrote nothing: the designer stays open, so that
+            // the work the user asked to save is not thrown away.
+            return !m_modified;
+        }
     }
     return true;
 }
@@ -465,6 +469,7 @@ void TCompositeEdForm::done(int result)
         return;
     m_closing = true;
     const auto reset = qScopeGuard([this] { m_closing = false; });
+    StoreCellEdit();
     if (!FormCloseQuery())
         return;
     FormClose();
@@ -581,6 +586,7 @@ void TCompositeEdForm::ReadBtnClick()
 
 void TCompositeEdForm::WriteBtnClick()
 {
+    StoreCellEdit();
     const QString name = m_nameEd->text();
     if (name.isEmpty()) {
         ShowMessage(QStringLiteral("Composite name cannot be blank..."));
@@ -629,6 +635,7 @@ void TCompositeEdForm::CancelBtnClick()
 
 void TCompositeEdForm::AcceptBtnClick()
 {
+    StoreCellEdit();
     WriteComposite();
     ReadCompositeNames();
     m_modified = false;
@@ -652,6 +659,7 @@ void TCompositeEdForm::SpeedButton1Click()
 
 void TCompositeEdForm::AddBtnClick()
 {
+    StoreCellEdit();
     m_modified = true;
     m_layerL = numberOf(m_thicknessEd->GetValue());
     // The table's thickness column takes 0 to 10000 mm only, as typed into a cell.
@@ -746,6 +754,15 @@ void TCompositeEdForm::WallGridKeyDown(int &key)
 
 // ---------------------------------------------------------------------------------------------
 // The table
+
+void TCompositeEdForm::StoreCellEdit()
+{
+    // The tool buttons and the Insert key leave a cell's editor open: what it holds is stored
+    // and calculated first, as leaving the cell would, so that the command sees the table and
+    // the results as the user left them.
+    if (m_wallGrid->Editing())
+        m_wallGrid->HideEditor();
+}
 
 int TCompositeEdForm::DataRowCount() const
 {
@@ -935,6 +952,9 @@ void TCompositeEdForm::PutReading(const TCompositeReading &reading)
         m_layerCp = layer.Properties.cp;
         m_layerR = layer.Properties.R;
         AddLayerRow();
+        // The file's thickness itself, not as the thickness field rounds it (inches): the cell
+        // shows the same text, and writing the composite back keeps the stored thickness.
+        m_wallGrid->SetCellValue(lcThickness, m_wallGrid->CurRow(), layer.Thickness);
     }
 }
 
@@ -982,8 +1002,9 @@ void TCompositeEdForm::WriteComposite()
     record.e = numberOf(m_rFractEd->GetValue());
     record.Lo = numberOf(m_loEd->GetValue());
     for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        // The thickness as held: a display in inches must not change what is stored.
         record.Lines.push_back({toBytes(m_wallGrid->CellText(lcDescription, row)),
-                                m_wallGrid->GetCellNumber(lcThickness, row)});
+                                m_wallGrid->GetCellHeldNumber(lcThickness, row)});
     }
     ::WriteComposite(CompositesFile(), record);
 }

@@ -107,6 +107,8 @@ public:
     void RefreshAllComposites();
     // The picker's status text for a material.
     std::string MaterialSummary(const std::string &name);
+    // Stores the text of an open cell editor into its cell (OnDoSetData included).
+    void StoreCellEdit();
     void AddLayerRow();
     void PutLayer(int row);
     void NumberRows();

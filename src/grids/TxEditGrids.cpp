@@ -384,6 +384,21 @@ double TxEditGrid::GetCellNumber(int32_t col, int32_t row)
     return ParseNumber(std::get<std::string>(value));
 }
 
+double TxEditGrid::GetCellHeldNumber(int32_t col, int32_t row)
+{
+    if (IsDataCell(col, row)) {
+        if (const TField *field = FieldOrNull(FieldIndexOf(col, row))) {
+            if (const std::optional<TCellValue> exact = ExactCellValue(*field, col, row)) {
+                if (const double *real = std::get_if<double>(&*exact))
+                    return *real;
+                if (const std::int64_t *whole = std::get_if<std::int64_t>(&*exact))
+                    return double(*whole);
+            }
+        }
+    }
+    return GetCellNumber(col, row);
+}
+
 void TxEditGrid::SetCellValue(int32_t col, int32_t row, const TCellValue &value)
 {
     if (IsDataCell(col, row)) {

@@ -149,6 +149,9 @@ public:
     virtual TCellValue GetCellValue(int32_t col, int32_t row);
     // GetCellValue as a number; raises EConvertError for a cell that does not hold one.
     double GetCellNumber(int32_t col, int32_t row);
+    // The value a field wrote into a cell, exact, while the cell still shows the text written
+    // (a rounded display); otherwise GetCellNumber.
+    double GetCellHeldNumber(int32_t col, int32_t row);
     // A data cell gets the field's text for the held value (empty when it cannot be shown, as
     // for values that are not finite); other cells the value as text.
     virtual void SetCellValue(int32_t col, int32_t row, const TCellValue &value);

@@ -290,9 +290,10 @@ TEST_F(CompositeData, ImperialUnitsRoundThicknessesToHundredthsOfAnInch)
     EXPECT_EQ(view.Rows[0].Text[lcThickness], "4.04");
     EXPECT_DOUBLE_EQ(view.Rows[0].Values.L, 4.04 / 0.03937007874015748);
     EXPECT_EQ(view.Results.LoText, "4.04");
+    // The calculation takes the shown thickness; the stored line keeps the file's own.
     const TCompositeRecord record = RecordOf(view);
     EXPECT_EQ(LayerLineText(record.Lines[0].Description, record.Lines[0].Thickness),
-              "Brick, 102.6");
+              "Brick, 102.5");
 }
 
 TEST_F(CompositeData, EmptyCompositeShowsOneBlankRowAndWritesNone)

@@ -38,6 +38,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -844,6 +845,96 @@ TEST_F(DesignerTest, CancelAfterOnlyDeletingARowDoesNotAsk)
     EXPECT_FALSE(d().isVisible());
 }
 
+TEST_F(DesignerTest, CancelAnsweredYesWithARefusedNameKeepsTheDesignerOpen)
+{
+    open();
+    add("Brick");
+    setName("Wall_1");
+    const std::string before = composites();
+    // Every message box in turn: the question answered Yes, the name's refusal acknowledged.
+    QStringList texts;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&texts] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        texts.append(box->text());
+        if (QAbstractButton *yes = box->button(QMessageBox::Yes))
+            yes->click();
+        else
+            box->done(QMessageBox::Ok);
+    });
+    answer.start();
+    click(button("CancelBtn"));
+    QTest::qWait(100);
+    answer.stop();
+    EXPECT_THAT(texts, ElementsAre("Last change was not saved, Save now?",
+                                   "The underscore character is not allowed in composite name..."));
+    EXPECT_EQ(composites(), before);
+    // The work the user asked to save is still there to be saved under another name.
+    EXPECT_TRUE(d().isVisible());
+    EXPECT_TRUE(d().Modified());
+    EXPECT_THAT(descriptions(), ElementsAre("Brick"));
+}
+
+// A thickness typed into a cell whose editor is still open when a tool button is pressed: the
+// tool buttons take no focus, so nothing else would store it.
+struct OpenEditorCase
+{
+    const char *button;
+    QMessageBox::StandardButton answer; // to the save question, NoButton when none is expected
+};
+
+void PrintTo(const OpenEditorCase &c, std::ostream *os)
+{
+    *os << c.button;
+}
+
+class DesignerOpenEditor : public DesignerTest, public ::testing::WithParamInterface<OpenEditorCase>
+{
+};
+
+TEST_P(DesignerOpenEditor, StoresTheTypedThicknessBeforeTheCommand)
+{
+    const OpenEditorCase &c = GetParam();
+    write("composition.dat", "[Wall]\nCount=1\nLine1=Brick, 110.0\n");
+    open();
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+    type("150");
+    ASSERT_TRUE(grid().Editing());
+    std::optional<MessageBoxAnswer> answer;
+    if (c.answer != QMessageBox::NoButton)
+        answer.emplace(c.answer);
+    click(button(c.button));
+    QTest::qWait(50);
+    if (answer) {
+        EXPECT_TRUE(answer->shown()) << "the typed thickness is a change";
+    }
+    EXPECT_FALSE(d().isVisible());
+    // The results stored are those of the thickness stored.
+    EXPECT_THAT(composites(), HasSubstr("[Wall]\n" + resultLines(expect({{&Brick, 150}}))
+                                        + "Count=1\nLine1=Brick, 150.0\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Designer, DesignerOpenEditor,
+                         ::testing::Values(OpenEditorCase{"AcceptBtn", QMessageBox::NoButton},
+                                           OpenEditorCase{"CancelBtn", QMessageBox::Yes}));
+
+TEST_F(DesignerTest, InsertWithAnOpenCellEditorStoresTheTypedThicknessInItsOwnRow)
+{
+    write("composition.dat", "[Wall]\nCount=1\nLine1=Brick, 110.0\n");
+    open();
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+    type("150");
+    ASSERT_TRUE(grid().Editing());
+    press(Qt::Key_Insert);
+    QTest::qWait(20);
+    EXPECT_EQ(grid().RowCount(), 3);
+    EXPECT_EQ(cell(2, 1), "150.0");
+    EXPECT_EQ(cell(2, 2), d().ThicknessEd()->text()) << "the added layer has the field's thickness";
+}
+
 // --- Deleting rows ----------------------------------------------------------------------------
 
 struct DeleteCase
@@ -1016,6 +1107,23 @@ TEST_F(DesignerTest, RewritingReplacesTheCompositeKeepsOthersAndPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(), QStringList({"composition.dat", "materials.dat"}))
         << "no temporary file left";
+}
+
+TEST_F(DesignerTest, ImperialDisplayChangesNoStoredThickness)
+{
+    // 102.5 mm shows as 4.04 inch, 10 mm as 0.39 inch: read back from those texts they would be
+    // 102.6 mm and 9.9 mm.
+    write("composition.dat", "[Wall]\nCount=2\nLine1=Brick, 102.5\nLine2=Plaster, 15.0\n"
+                             "[Other]\nCount=1\nLine1=Slab, 10.0\n");
+    open();
+    d().UnitsPopup()->findChild<QAction *>("Imperial1")->trigger();
+    ASSERT_EQ(cell(2, 1), "4.04");
+    click(button("WriteBtn"));
+    EXPECT_THAT(composites(), HasSubstr("Count=2\nLine1=Brick, 102.5\nLine2=Plaster, 15.0\n"));
+    click(button("RefreshBtn"));
+    const std::string refreshed = composites();
+    EXPECT_THAT(refreshed, HasSubstr("Count=1\nLine1=Slab, 10.0\n"));
+    EXPECT_THAT(refreshed, HasSubstr("Count=2\nLine1=Brick, 102.5\nLine2=Plaster, 15.0\n"));
 }
 
 TEST_F(DesignerTest, RefusedWriteIsReportedAndTheDesignerStaysOpen)
