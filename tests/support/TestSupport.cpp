@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <signal.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -24,11 +26,38 @@ void removeHome()
         std::filesystem::remove_all(g_homePath, ignored);
     }
 }
+const std::string kHomePrefix = "strativo-test-home-";
+
+// A test program that crashes never reaches its exit handler, so its home stays behind. Each home
+// is named after the process that made it; the next test program removes the homes of processes
+// that are gone (and those of the older naming, which carried no process id).
+void removeHomesOfEndedPrograms(const std::filesystem::path &temp)
+{
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(temp, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kHomePrefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(kHomePrefix.size());
+        const size_t dash = rest.find('-');
+        bool ended = true;
+        if (dash != std::string::npos && dash > 0 && rest.find_first_not_of("0123456789") == dash) {
+            const pid_t owner = pid_t(std::stol(rest.substr(0, dash)));
+            ended = kill(owner, 0) != 0 && errno == ESRCH;
+        }
+        if (ended) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+}
 } // namespace
 
 void isolateHome()
 {
-    std::string templ = QDir::tempPath().toStdString() + "/strativo-test-home-XXXXXX";
+    removeHomesOfEndedPrograms(QDir::tempPath().toStdString());
+    std::string templ
+        = QDir::tempPath().toStdString() + "/" + kHomePrefix + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(templ.data()))
         throw std::runtime_error("cannot create a temporary home folder");
     g_home = QString::fromStdString(templ);
