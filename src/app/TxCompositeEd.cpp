@@ -109,6 +109,18 @@ void makeResultField(TFmtEdit &edit)
     edit.setFocusPolicy(Qt::ClickFocus);
 }
 
+// A result field at its design place, set up with its units label (or none).
+TFmtEdit *makeResultEd(QWidget *parent, const char *name, const QRect &geometry,
+                       const TNumberEditSetup &setup, QLabel *unitsLabel)
+{
+    auto *edit = new TFmtEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(geometry);
+    setUp(*edit, setup, unitsLabel);
+    makeResultField(*edit);
+    return edit;
+}
+
 bool isEnter(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -250,35 +262,19 @@ void TCompositeEdForm::CreateControls()
     bevel1->setGeometry(2, 149, 235, 2);
 
     makeRightLabel(panel1, "Label13", QStringLiteral("Overall Thickness"), 19, 169, 110);
-    m_loEd = new TFmtEdit(panel1);
-    m_loEd->setObjectName(QStringLiteral("LoEd"));
-    m_loEd->setGeometry(110, 166, 70, 21);
     m_oThickLabel = makeUnitsLabel(panel1, "OThickLabel", 180, 169);
-    setUp(*m_loEd, LoEdSetup, m_oThickLabel);
-    makeResultField(*m_loEd);
+    m_loEd = makeResultEd(panel1, "LoEd", QRect(110, 166, 70, 21), LoEdSetup, m_oThickLabel);
 
     makeRightLabel(panel1, "Label3", QStringLiteral("Heat Transfer Coeff."), 8, 197, 108);
-    m_uoEd = new TFmtEdit(panel1);
-    m_uoEd->setObjectName(QStringLiteral("UoEd"));
-    m_uoEd->setGeometry(108, 193, 70, 21);
     m_htcLabel = makeUnitsLabel(panel1, "HTCLabel", 180, 197);
-    setUp(*m_uoEd, UoEdSetup, m_htcLabel);
-    makeResultField(*m_uoEd);
+    m_uoEd = makeResultEd(panel1, "UoEd", QRect(108, 193, 70, 21), UoEdSetup, m_htcLabel);
 
     makeRightLabel(panel1, "Label4", QStringLiteral("Mean Heat Capacity"), 7, 225, 108);
-    m_cpEd = new TFmtEdit(panel1);
-    m_cpEd->setObjectName(QStringLiteral("CpEd"));
-    m_cpEd->setGeometry(108, 221, 70, 21);
     m_mhcLabel = makeUnitsLabel(panel1, "MHCLabel", 180, 225);
-    setUp(*m_cpEd, CpEdSetup, m_mhcLabel);
-    makeResultField(*m_cpEd);
+    m_cpEd = makeResultEd(panel1, "CpEd", QRect(108, 221, 70, 21), CpEdSetup, m_mhcLabel);
 
     makeRightLabel(panel1, "Label10", QStringLiteral("Resistance Fraction"), 10, 254, 108);
-    m_rFractEd = new TFmtEdit(panel1);
-    m_rFractEd->setObjectName(QStringLiteral("rFractEd"));
-    m_rFractEd->setGeometry(108, 250, 70, 21);
-    setUp(*m_rFractEd, RFractEdSetup, nullptr);
-    makeResultField(*m_rFractEd);
+    m_rFractEd = makeResultEd(panel1, "rFractEd", QRect(108, 250, 70, 21), RFractEdSetup, nullptr);
     makeLabel(panel1, "Label11", QStringLiteral("Ri/Rt"), 180, 254);
 
     // Right panel: the heading band and the layer table.

@@ -16,11 +16,7 @@ namespace {
 
 using TestSupport::TempFolderTest;
 
-unsigned modeOf(const std::string &file)
-{
-    struct stat st;
-    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
+using TestSupport::modeOf;
 
 constexpr const char *Materials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1.0\r\n"
                                   "[Plaster]\r\nL=15\r\nk=0.5\r\nro=1300\r\ncp=1\r\n"

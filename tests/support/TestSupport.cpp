@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <signal.h>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace TestSupport {
@@ -97,6 +98,12 @@ void writeFile(const QString &path, const std::string &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write test file " + path.toStdString());
     f.write(bytes.data(), qint64(bytes.size()));
+}
+
+unsigned modeOf(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 ScopedLocale::ScopedLocale(const char *name)

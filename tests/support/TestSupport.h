@@ -10,7 +10,8 @@ namespace TestSupport {
 // Points HOME, XDG_CONFIG_HOME and XDG_DOCUMENTS_DIR at a fresh folder below the system's
 // temporary folder, so that no test reads or writes the user's own files; XDG_RUNTIME_DIR too,
 // so that Qt makes no folder of its own in the temporary folder. The folder is removed
-// when the process ends (not by a child it forks).
+// when the process ends (not by a child it forks); homes of test programs that crashed are
+// removed by the next one.
 void isolateHome();
 
 // A test program's main: the offscreen platform and a private home before the application
@@ -31,6 +32,9 @@ QString homeFolder();
 // Reads or writes a whole file as bytes; readFile gives an empty string for a missing file.
 std::string readFile(const QString &path);
 void writeFile(const QString &path, const std::string &bytes);
+
+// A file's permission bits, 0 when it cannot be reached.
+unsigned modeOf(const std::string &path);
 
 // Switches the C library's locale for the lifetime of the object; `available` tells whether the
 // named locale exists on this machine.
