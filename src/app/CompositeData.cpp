@@ -5,6 +5,7 @@
 #include "Format.h"
 #include "IniText.h"
 #include "NumberText.h"
+#include "PrivateProfile.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -24,17 +25,18 @@ double numberOfCell(const TNumField &field, std::string_view text)
 
 // A section read from a file in one pass, answering typed reads by the INI classes' own rules:
 // what TIniFile's reads of the same keys give, without reading the file again for each key.
+// Values are read whole, not cut as TIniFile cuts them: a layer line cut short would lose the
+// last digits of its thickness, and writing it back would store the wrong thickness.
 class SectionValues
 {
 public:
     SectionValues(TIniFile &file, const std::string &section) : m_values({})
     {
-        std::vector<std::string> lines;
-        file.ListLines(section, lines);
-        for (const std::string &line : lines) {
-            const size_t eq = line.find('=');
-            m_values.WriteText(Section, line.substr(0, eq), line.substr(eq + 1));
-        }
+        if (IniText::trim(section).empty())
+            return;
+        for (const auto &[key, value] :
+             PrivateProfile::GetSectionEntries(file.FileName(), section, std::string::npos))
+            m_values.WriteText(Section, key, value);
     }
     int32_t Int(const std::string &key, int32_t def) { return m_values.ReadInt(Section, key, def); }
     double Real(const std::string &key, double def) { return m_values.ReadReal(Section, key, def); }

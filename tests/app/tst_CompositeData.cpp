@@ -478,3 +478,36 @@ TEST_F(CompositeData, LayerStackForTheCheckKeepsTheFilesValues)
 }
 
 } // namespace
+
+// --- Names and values read from the files as they are ---------------------------------------
+
+namespace {
+
+// A layer line longer than an INI value is read whole: the thickness keeps every digit, and
+// writing the composite back keeps the line as it was.
+TEST_F(CompositeData, LongLayerLinesAreReadWholeAndWrittenBackAsTheyWere)
+{
+    for (const size_t length : {2040u, 2041u, 2042u, 2043u, 2044u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string name = "Stone" + std::string(length - 5, 'x');
+        write("materials.dat", "[" + name + "]\r\nk=1\r\nro=3600\r\ncp=1\r\n");
+        const std::string lines = "Line1=" + name + ", 100.0\r\nLine2=" + name + ", 102.5\r\n";
+        write("composition.dat", "[W]\r\nCount=2\r\n" + lines);
+        TMaterialsDatabase materials(m_materials);
+        const TCompositeReading reading = ReadComposite(
+            m_composites, "W", materials, materials.ReadNames(), m_units.Columns.Field(lcThickness));
+        ASSERT_FALSE(reading.Error) << reading.Error->what();
+        ASSERT_EQ(reading.Layers.size(), 2u);
+        EXPECT_EQ(reading.Layers[0].Thickness, 100.0);
+        EXPECT_EQ(reading.Layers[1].Thickness, 102.5);
+        EXPECT_TRUE(reading.Layers[1].MaterialFound);
+        EXPECT_TRUE(reading.Missing.empty());
+
+        RefreshAllComposites(m_composites, materials, m_units);
+        // 202.5 mm of one material, k = 1 and ro x cp = 3600: Rt 0.2025, Uo 4.9383, Cw 202.5.
+        EXPECT_EQ(read("composition.dat"),
+                  "[W]\r\nUo=4.9383\r\nCw=202.5\r\ne=0.5\r\nLo=202.5\r\nCount=2\r\n" + lines);
+    }
+}
+
+} // namespace
