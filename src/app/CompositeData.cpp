@@ -7,6 +7,7 @@
 #include "NumberText.h"
 #include "PrivateProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,6 +54,12 @@ public:
 private:
     static inline const std::string Section = "S";
     TMemIniFile m_values;
+};
+
+// The keys of a material in materials.dat, in the order they are reported.
+constexpr std::pair<const char *, double TMaterial::*> materialKeys[] = {
+    {"L", &TMaterial::L}, {"k", &TMaterial::k},   {"ro", &TMaterial::ro},
+    {"cp", &TMaterial::cp}, {"R", &TMaterial::R},
 };
 
 std::string millimetres(double value)
@@ -187,6 +194,23 @@ void TDesignerUnits::SetUnitSystem(TUnitSystem system)
 
 // --- The materials database ------------------------------------------------------------------
 
+std::vector<std::string> MaterialValueProblems(const TMaterial &material, bool withThickness)
+{
+    std::vector<std::string> problems;
+    for (const auto &[key, member] : materialKeys) {
+        if (!withThickness && member == &TMaterial::L)
+            continue;
+        const auto unreadable
+            = std::find_if(material.Unreadable.begin(), material.Unreadable.end(),
+                           [key](const TUnreadableValue &v) { return v.Key == key; });
+        if (unreadable != material.Unreadable.end())
+            problems.push_back(std::string(key) + "=" + unreadable->Text + " is not a number");
+        else if (!std::isfinite(material.*member))
+            problems.push_back(std::string(key) + " is not a finite number");
+    }
+    return problems;
+}
+
 bool IsFinite(const TMaterial &material)
 {
     return std::isfinite(material.k) && std::isfinite(material.ro) && std::isfinite(material.cp)
@@ -215,11 +239,15 @@ TMaterial TMaterialsDatabase::Read(const std::string &name)
 {
     SectionValues values(m_file, name);
     TMaterial m;
-    m.L = values.Real("L", 0);
-    m.k = values.Real("k", 0);
-    m.ro = values.Real("ro", 0);
-    m.cp = values.Real("cp", 0);
-    m.R = values.Real("R", 0);
+    for (const auto &[key, member] : materialKeys) {
+        m.*member = values.Real(key, 0);
+        // Only a text that is not a number gives the default whatever the default is.
+        if (m.*member == 0 && values.Real(key, 1) == 1) {
+            const std::string text(IniText::trim(values.Text(key).value_or(std::string())));
+            if (!text.empty())
+                m.Unreadable.push_back({key, text});
+        }
+    }
     return m;
 }
 
@@ -248,18 +276,6 @@ int IndexOfName(const std::vector<std::string> &names, std::string_view name)
 // --- Reading a composite ---------------------------------------------------------------------
 
 namespace {
-
-// What is wrong with a material whose values are not all finite, for the missing report.
-std::string notFiniteReason(const TMaterial &m)
-{
-    const std::pair<const char *, double> values[]
-        = {{"k", m.k}, {"ro", m.ro}, {"cp", m.cp}, {"R", m.R}};
-    for (const auto &[key, value] : values) {
-        if (!std::isfinite(value))
-            return std::string(key) + " is not a finite number";
-    }
-    return {};
-}
 
 // The file's line number (from 1) of the key in the section, or of the section's header when
 // the key is not in it; 0 when the file or the section is not there. For messages only: the
@@ -368,12 +384,15 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
             reading.Missing.push_back(layer.Material);
         } else {
             layer.Values = materials.Read(layer.Material);
-            if (IsFinite(layer.Values)) {
+            const std::vector<std::string> problems = MaterialValueProblems(layer.Values, false);
+            if (problems.empty()) {
                 layer.MaterialFound = true;
                 layer.Properties = LayerPropertiesOf(layer.Values, layer.Thickness);
             } else {
-                reading.Missing.push_back(layer.Material + " (" + notFiniteReason(layer.Values)
-                                          + ")");
+                std::string reasons;
+                for (const std::string &problem : problems)
+                    reasons += (reasons.empty() ? "" : "; ") + problem;
+                reading.Missing.push_back(layer.Material + " (" + reasons + ")");
             }
         }
         reading.Layers.push_back(std::move(layer));
@@ -389,8 +408,17 @@ std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading)
         const TMaterial &m = layer.Values;
         const double R
             = m.R == 0 && m.k != 0 && std::isfinite(m.k) ? 0.001 * layer.FileThickness / m.k : m.R;
-        stack.push_back({layer.Material, layer.MaterialIndex >= 0,
-                         WallLayer{layer.FileThickness, m.k, R, m.ro, m.cp}});
+        CompositeLayer item{layer.Material, layer.MaterialIndex >= 0,
+                            WallLayer{layer.FileThickness, m.k, R, m.ro, m.cp}};
+        static const std::pair<const char *, const char *> what[] = {
+            {"k", "conductivity"}, {"ro", "density"}, {"cp", "specific heat"}, {"R", "resistance"}};
+        for (const TUnreadableValue &value : m.Unreadable) {
+            for (const auto &[key, name] : what) {
+                if (value.Key == key)
+                    item.unreadable.emplace_back(name, value.Text);
+            }
+        }
+        stack.push_back(std::move(item));
     }
     return stack;
 }

@@ -9,7 +9,8 @@
 // Files (INI text, read and written through TIniFile):
 //   materials.dat    one section per material, in the order the user keeps them; the keys
 //                    "L" (default thickness, mm), "k" (W/mK), "ro" (kg/m³), "cp" (kJ/kgK) and
-//                    "R" (m²°C/W) are reals, 0 when missing or unreadable. A material with R ≠ 0
+//                    "R" (m²°C/W) are reals, 0 when missing or empty; a value that is not a
+//                    number reads as 0 too and is reported. A material with R ≠ 0
 //                    is a fixed resistance. "source" (where the values come from) is read for
 //                    export only; other keys are not read.
 //   composition.dat  one section per composite: "Uo", "Cw", "e", "Lo" (the results as the
@@ -220,8 +221,16 @@ struct TDesignerUnits
 
 // --- The materials database ------------------------------------------------------------------
 
-// A material's values as materials.dat gives them; a missing or unreadable key reads as 0. A
-// value written as "nan" or "inf" reads as such: see IsFinite.
+// A value of a material whose text in materials.dat is not a number ("0,77", "abc").
+struct TUnreadableValue
+{
+    std::string Key;  // "L", "k", "ro", "cp" or "R"
+    std::string Text; // as the file gives it
+};
+
+// A material's values as materials.dat gives them; a missing or empty key reads as 0, and so
+// does one whose text is not a number, which is listed in Unreadable so that it can be
+// reported. A value written as "nan" or "inf" reads as such: see IsFinite.
 struct TMaterial
 {
     double L = 0;  // default thickness, mm
@@ -229,10 +238,16 @@ struct TMaterial
     double ro = 0; // density, kg/m³
     double cp = 0; // specific heat, kJ/kgK
     double R = 0;  // fixed resistance, m²°C/W
+    std::vector<TUnreadableValue> Unreadable = {}; // in the order L, k, ro, cp, R
 };
 
 // Whether every value a layer takes from the material (k, ro, cp and R) is a finite number.
 bool IsFinite(const TMaterial &material);
+
+// What is wrong with the values a layer takes from the material (k, ro, cp and R, and the
+// default thickness L too when `withThickness`), one phrase each, in key order:
+// "k=0,77 is not a number", "R is not a finite number". Empty when a layer can take them.
+std::vector<std::string> MaterialValueProblems(const TMaterial &material, bool withThickness);
 
 // A layer's values taken from its material (GetLayerProperties): k, ro, cp and R, with R =
 // 0.001 × L / k for a conductive material that has no R of its own.
@@ -297,8 +312,8 @@ struct TReadLayer
     double FileThickness;   // mm, as the line gives it
     double Thickness;       // mm, kept within the thickness column's range as a typed value is
     int MaterialIndex = -1; // position in the material names, -1 when not there (LastLayer)
-    // The material is there and its values are finite numbers. Otherwise the layer has zero
-    // properties and the material is in the missing report.
+    // The material is there and its values are read and finite numbers. Otherwise the layer
+    // has zero properties and the material is in the missing report, with what is wrong.
     bool MaterialFound = false;
     TMaterial Values;            // the material's values as read (all 0 when it is not there)
     TLayerProperties Properties; // the values that go into the table (all 0 unless found)
@@ -309,7 +324,8 @@ struct TCompositeReading
     std::string Name;
     std::vector<TReadLayer> Layers; // outermost first; those read before an error
     // The missing-materials report, in the order met (a name missing twice is there twice); a
-    // material whose values are not all finite numbers is listed too, with what is wrong.
+    // material whose values cannot all be read as finite numbers is listed too, with what is
+    // wrong ("Brick (k=0,77 is not a number)").
     std::vector<std::string> Missing;
     // Other findings of the reading, one sentence each: thicknesses kept within the range.
     std::vector<std::string> Notes;
@@ -331,8 +347,9 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
 
 // The layers as the composites file and the materials database give them, for CheckLayerStack:
 // each thickness as the line gives it (not clamped), each material's values as read (also
-// when they are not finite numbers), R derived from a finite k where the material has none; a
-// material not in the database is not found.
+// when they are not finite numbers, and with the values that are not numbers listed), R
+// derived from a finite k where the material has none; a material not in the database is not
+// found.
 std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading);
 
 // The composite names of the composites database, sorted without regard to case

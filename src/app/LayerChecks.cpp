@@ -63,6 +63,8 @@ const char *LayerProblemName(LayerProblem kind)
         return "negative";
     case LayerProblem::MissingMaterial:
         return "missing-material";
+    case LayerProblem::UnreadableValue:
+        return "unreadable-value";
     case LayerProblem::NoConductivityOrResistance:
         return "no-conductivity-or-resistance";
     case LayerProblem::ZeroThickness:
@@ -111,11 +113,12 @@ std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &lay
         values.push_back(layer.values);
     const SurfaceLayers faces = FindSurfaceLayers(values);
 
-    // A face whose outermost layer has a missing material is not judged: the material might
-    // well be the surface resistance, and the missing material is reported anyway.
+    // A face whose outermost layer has a missing material, or values that cannot be read, is
+    // not judged: the material might well be the surface resistance, and what is wrong with it
+    // is reported anyway.
     auto faceFinding = [&](std::size_t index, LayerProblem kind, const char *face) {
         const CompositeLayer &layer = layers[index];
-        if (!layer.materialFound)
+        if (!layer.materialFound || !layer.unreadable.empty())
             return;
         std::string message = std::string("The ") + face + " surface resistance is missing: "
                               + layerLabel(index, layer.material);
@@ -137,6 +140,14 @@ std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &lay
         if (!layer.materialFound) {
             findings.push_back({LayerProblem::MissingMaterial, i,
                                 label + ": the material is not in the materials database."});
+            continue;
+        }
+        if (!layer.unreadable.empty()) {
+            // Read as 0: any other finding about the layer would judge values it does not have.
+            for (const auto &[what, text] : layer.unreadable)
+                findings.push_back({LayerProblem::UnreadableValue, i,
+                                    label + ": the " + what + " in the materials database is \""
+                                        + text + "\", which is not a number."});
             continue;
         }
         const std::size_t before = findings.size();

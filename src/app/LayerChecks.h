@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // One layer of a composite as read from the databases: the material's name as the layer line
@@ -24,6 +25,9 @@ struct CompositeLayer
     std::string material;
     bool materialFound = true;
     WallLayer values;
+    // The values the materials database gives as text that is not a number, each read as 0:
+    // what the value is ("density") and the text ("1,8").
+    std::vector<std::pair<std::string, std::string>> unreadable = {};
 };
 
 enum class LayerProblem {
@@ -31,6 +35,7 @@ enum class LayerProblem {
     NotFinite,                  // a value is NaN or infinite
     Negative,                   // a value is below zero
     MissingMaterial,            // the materials database has no material of the layer's name
+    UnreadableValue,            // a value of the layer's material is not a number
     NoConductivityOrResistance, // k = 0 and R = 0: the layer neither conducts nor resists
     ZeroThickness,              // a conductive layer of no thickness
     SurfaceResistanceInMiddle,  // a surface resistance between two layers instead of at a face
@@ -52,7 +57,8 @@ const char *LayerProblemName(LayerProblem kind);
 // Every finding of the stack, in reading order: the outside face first, then each layer from
 // the outside inwards, the inside face last. An empty list means the stack is fit for a load
 // calculation. A layer whose material is missing is reported once for that; its zero values
-// and its place at a face are not reported again.
+// and its place at a face are not reported again. So is a layer with unreadable values, once
+// for each of them.
 std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &layers);
 
 // True for a surface resistance: a fixed-resistance layer (k = 0) of no thickness with R > 0.

@@ -807,4 +807,27 @@ TEST_F(CalcProgram, ProgramRefusesAReadOnlyDatabaseAndLeavesIt)
     EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
 }
 
+// --- Values that are not numbers, and results that do not depend on the display units ------
+
+TEST_F(CalcProgram, MaterialValuesThatAreNotNumbersAreReportedAndChecked)
+{
+    write("materials.dat", "[Brick]\r\nL=110\r\nk=0,77\r\nro=1,7e3\r\ncp=abc\r\n"
+                           "[Outside]\r\nR=0.04\r\n[Inside]\r\nR=0.13\r\n");
+    const CalcRun r = runOnFiles({"--check", "Wall"});
+    EXPECT_EQ(r.code, ceCheckFailed) << r.err;
+    EXPECT_EQ(r.err, "strativo-calc: Materials Database Error in composite \"Wall\": The "
+                     "following materials are missing, use the Materials Editor to correct:\n"
+                     "  Brick (k=0,77 is not a number; ro=1,7e3 is not a number; cp=abc is not a "
+                     "number)\n");
+    for (const auto &[what, text] : {std::pair{"conductivity", "0,77"},
+                                     {"density", "1,7e3"},
+                                     {"specific heat", "abc"}}) {
+        EXPECT_NE(r.out.find(std::string("  unreadable-value: Layer 2 \"Brick\": the ") + what
+                             + " in the materials database is \"" + text
+                             + "\", which is not a number.\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 } // namespace

@@ -510,4 +510,89 @@ TEST_F(CompositeData, LongLayerLinesAreReadWholeAndWrittenBackAsTheyWere)
     }
 }
 
+struct UnreadableCase
+{
+    const char *name;
+    const char *values; // the lines of material "X"
+    const char *missing; // the missing report's entry; "" for none
+};
+
+void PrintTo(const UnreadableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnreadableMaterialValues : public CompositeData,
+                                 public ::testing::WithParamInterface<UnreadableCase>
+{
+};
+
+// A value that is not a number is never taken as 0 in silence: the material is reported with
+// the value, its layer counts as zero, and the check names the value.
+TEST_P(UnreadableMaterialValues, AreReportedAndTheLayerCountsAsZero)
+{
+    const UnreadableCase &c = GetParam();
+    write("materials.dat", std::string(Materials) + "[X]\r\n" + c.values);
+    const TCompositeReading reading
+        = readComposite("[W]\r\nCount=2\r\nLine1=Outside, 0\r\nLine2=X, 100\r\n", "W");
+    ASSERT_FALSE(reading.Error);
+    ASSERT_EQ(reading.Layers.size(), 2u);
+    const TReadLayer &x = reading.Layers[1];
+    std::vector<LayerProblem> kinds;
+    for (const LayerFinding &f : CheckLayerStack(LayerStackOf(reading))) {
+        if (f.layer == 1u)
+            kinds.push_back(f.kind);
+    }
+    if (std::string(c.missing).empty()) {
+        EXPECT_TRUE(reading.Missing.empty());
+        EXPECT_TRUE(x.MaterialFound);
+        EXPECT_EQ(x.Properties.k, 0.77);
+        return;
+    }
+    EXPECT_EQ(reading.Missing, std::vector<std::string>{c.missing});
+    EXPECT_FALSE(x.MaterialFound);
+    EXPECT_EQ(x.Properties.k, 0);
+    EXPECT_EQ(x.Properties.R, 0);
+    EXPECT_EQ(x.Properties.ro, 0);
+    ASSERT_FALSE(kinds.empty());
+    for (const LayerProblem kind : kinds)
+        EXPECT_TRUE(kind == LayerProblem::UnreadableValue || kind == LayerProblem::NotFinite)
+            << LayerProblemName(kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnreadableMaterialValues,
+    ::testing::Values(
+        UnreadableCase{"CommaInTheConductivity", "k=0,77\r\nro=1700\r\ncp=0.8\r\n",
+                       "X (k=0,77 is not a number)"},
+        UnreadableCase{"LettersInTheDensity", "k=0.77\r\nro=1.7e3x\r\ncp=0.8\r\n",
+                       "X (ro=1.7e3x is not a number)"},
+        UnreadableCase{"HeatCapacityNotANumber", "k=0.77\r\nro=1700\r\ncp=abc\r\n",
+                       "X (cp=abc is not a number)"},
+        UnreadableCase{"ResistanceWithAComma", "R=0,18\r\n", "X (R=0,18 is not a number)"},
+        UnreadableCase{"EveryProblemIsListed", "k=0,77\r\nro=1700\r\ncp=nan\r\n",
+                       "X (k=0,77 is not a number; cp is not a finite number)"},
+        // An empty value is no value; the default thickness is not read for a layer.
+        UnreadableCase{"EmptyValueAndUnreadThickness", "L=ten\r\nk=0.77\r\nro=\r\ncp=1\r\n",
+                       ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CompositeData, MaterialsListTheValuesThatAreNotNumbers)
+{
+    write("materials.dat", "[X]\r\nL=1O0\r\nk=0,77\r\nro= 1700 \r\ncp=\r\nR=nan\r\n");
+    TMaterialsDatabase materials(m_materials);
+    const TMaterial m = materials.Read("X");
+    ASSERT_EQ(m.Unreadable.size(), 2u);
+    EXPECT_EQ(m.Unreadable[0].Key, "L");
+    EXPECT_EQ(m.Unreadable[0].Text, "1O0");
+    EXPECT_EQ(m.Unreadable[1].Key, "k");
+    EXPECT_EQ(m.Unreadable[1].Text, "0,77");
+    EXPECT_EQ(m.ro, 1700);
+    EXPECT_EQ(MaterialValueProblems(m, true),
+              (std::vector<std::string>{"L=1O0 is not a number", "k=0,77 is not a number",
+                                        "R is not a finite number"}));
+    EXPECT_EQ(MaterialValueProblems(m, false),
+              (std::vector<std::string>{"k=0,77 is not a number", "R is not a finite number"}));
+}
+
 } // namespace
