@@ -462,14 +462,39 @@ TShownResults ShowResults(const WallResult &result, const TDesignerUnits &units)
     return shown;
 }
 
-TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUnits &units)
+namespace {
+
+// The designer as it is created: every number in its metric unit.
+const TDesignerUnits &metricDisplay()
 {
-    if (reading.Error)
-        throw *reading.Error;
+    static const TDesignerUnits units;
+    return units;
+}
+
+// Whether the units calculate as the metric display does: the thickness field and the table's
+// columns (the result fields only show what is calculated).
+bool calculatesAsMetric(const TDesignerUnits &units)
+{
+    const TDesignerUnits &metric = metricDisplay();
+    if (units.Thickness.UnitsValue() != metric.Thickness.UnitsValue())
+        return false;
+    for (int column = lcThickness; column < LayerColumnCount; ++column) {
+        if (units.Columns.Field(column).UnitsValue() != metric.Columns.Field(column).UnitsValue())
+            return false;
+    }
+    return true;
+}
+
+// The table of the layers (each a TReadLayer or a TLayerSource) in the units, calculated; the
+// result fields are left to the caller.
+template<class Layers>
+TCompositeView showTable(const std::string &name, const Layers &layers,
+                         const TDesignerUnits &units)
+{
     const TLayerColumns &columns = units.Columns;
     TCompositeView view;
-    view.Name = reading.Name;
-    for (const TReadLayer &layer : reading.Layers) {
+    view.Name = name;
+    for (const auto &layer : layers) {
         // The thickness passes through the thickness field on its way into the table.
         const double thickness = units.Thickness.Shown(layer.Thickness);
         TTableRow row;
@@ -506,8 +531,26 @@ TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUn
         row.Text[lcResistance] = columns.CellText(lcResistance, view.Result.R[i]);
         row.Values.R = columns.CellNumber(lcResistance, row.Text[lcResistance]);
     }
-    view.Results = ShowResults(view.Result, units);
+    view.MetricResult = view.Result;
     return view;
+}
+
+} // namespace
+
+TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUnits &units)
+{
+    if (reading.Error)
+        throw *reading.Error;
+    TCompositeView view = showTable(reading.Name, reading.Layers, units);
+    if (!calculatesAsMetric(units))
+        view.MetricResult = showTable(reading.Name, reading.Layers, metricDisplay()).Result;
+    view.Results = ShowResults(view.MetricResult, units);
+    return view;
+}
+
+TShownResults StoredResultsOf(const std::vector<TLayerSource> &layers)
+{
+    return ShowResults(showTable(std::string(), layers, metricDisplay()).Result, metricDisplay());
 }
 
 // --- Writing a composite ---------------------------------------------------------------------
@@ -516,10 +559,11 @@ TCompositeRecord RecordOf(const TCompositeView &view)
 {
     TCompositeRecord record;
     record.Name = view.Name;
-    record.Uo = view.Results.Uo;
-    record.Cw = view.Results.Cw;
-    record.e = view.Results.e;
-    record.Lo = view.Results.Lo;
+    const TShownResults stored = ShowResults(view.MetricResult, metricDisplay());
+    record.Uo = stored.Uo;
+    record.Cw = stored.Cw;
+    record.e = stored.e;
+    record.Lo = stored.Lo;
     for (const TTableRow &row : view.Rows)
         record.Lines.push_back({row.Text[lcDescription], row.HeldThickness});
     return record;

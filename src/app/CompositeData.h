@@ -14,10 +14,11 @@
 //                    is a fixed resistance. "source" (where the values come from) is read for
 //                    export only; other keys are not read.
 //   composition.dat  one section per composite: "Uo", "Cw", "e", "Lo" (the results as the
-//                    designer's result fields show them, in base units), "Count", and "Line1"
-//                    up to "Line<Count>", each "<material>, <thickness in mm, %0.1f>", the
-//                    outermost layer first. A line is split at its last comma, so a material
-//                    name may hold commas itself.
+//                    designer's metric result fields show them, in base units, whatever units
+//                    are shown), "Count", and "Line1" up to "Line<Count>", each "<material>,
+//                    <thickness in mm, %0.1f>", the outermost layer first. A line is split at
+//                    its last comma, so a material name may hold commas itself; lines are read
+//                    whole, however long.
 //
 // Every value the table holds is a cell text in its column's display unit; the calculation
 // reads the values back from those texts, so each column's display rounding is in the result.
@@ -41,13 +42,17 @@
 //                empty cell 0), CalcLayerTable(rows, the table's R field), write each R of the
 //                result into its row's R cell, and SetValue the four result fields with
 //                WallResult's Uo, Cw, RiRt and Lo.
-//   Write        TCompositeRecord{NameEd's text, the four result fields' GetValue, for every
-//                data row its description cell and its thickness cell's value};
-//                WriteComposite(file, record).
+//   Write        TCompositeRecord{the composite's name, for every data row its material's
+//                name and its thickness cell's held value, and the results StoredResultsOf
+//                those rows gives: the metric display's, whatever units the window shows};
+//                WriteComposite(file, record). Names are bytes as the files give them; the
+//                fields and cells show them decoded (one character per byte where they are
+//                not UTF-8) and the designer keeps the bytes beside them.
 //   Refresh      RefreshAllComposites(file, materials, a TDesignerUnits set to the window's
 //                display units); its callback shows each composite's Missing report, and
 //                the window then shows the last composite. It reads and calculates every
-//                composite as Read does and writes them all in one atomic change.
+//                composite as Read does and writes them all in one atomic change, with the
+//                results of the metric display.
 // strativo-calc does the same with TDesignerUnits standing in for the window's fields
 // (ShowComposite), which round exactly as the window's fields do.
 
@@ -385,13 +390,30 @@ struct TCompositeView
 {
     std::string Name;
     std::vector<TTableRow> Rows; // at least one: a composite without layers has one blank row
-    WallResult Result;
-    TShownResults Results;
+    WallResult Result;           // the calculation of the table as shown in its units
+    // The calculation of the same layers as the metric display shows them, whatever units the
+    // table shows: the results stored in composition.dat and printed by strativo-calc, which
+    // must not depend on the display units chosen. The same as Result in the metric display.
+    WallResult MetricResult;
+    TShownResults Results; // MetricResult as the result fields show it in the units
 };
 
 // The table the reading fills (each layer through the thickness field into its row, as the
 // designer's Read puts it there), calculated. Raises the reading's Error when it has one.
 TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUnits &units);
+
+// One layer as the designer holds it: its material's name, its thickness (mm, as held, before
+// any display rounding) and the values it took from its material.
+struct TLayerSource
+{
+    std::string Material;
+    double Thickness = 0;
+    TLayerProperties Properties;
+};
+
+// The results stored for the layers: those the metric display of the designer shows for them,
+// read back from the result fields' texts.
+TShownResults StoredResultsOf(const std::vector<TLayerSource> &layers);
 
 // --- Writing a composite ---------------------------------------------------------------------
 
@@ -409,7 +431,8 @@ struct TCompositeRecord
     std::vector<TLayerLine> Lines; // one per data row, blank rows included
 };
 
-// The record of a composite as the designer shows it.
+// The record of a composite as the designer shows it: its lines, and the results of its
+// metric calculation (MetricResult) as the metric result fields give them back.
 TCompositeRecord RecordOf(const TCompositeView &view);
 
 // The section a name is written under: the name, or "Noname" when it is empty.

@@ -1,5 +1,6 @@
 #include "CalcProgram.h"
 
+#include "CompositeData.h"
 #include "IdfExport.h"
 #include "IdfReader.h"
 #include "TempFolderTest.h"
@@ -145,14 +146,14 @@ const CliCase cliCases[] = {
      "Wall            3.1963            51.9  0.6    110.0       3\n",
      nullptr,
      ""},
-    // 110 mm shows as 4.33 inch (109.982 mm); the surface resistances as 0.227 and 0.738
-    // ft²·hr·°F/Btu (0.039977 and 0.129970 m²°C/W), and a fixed resistance enters Rt as the
-    // table shows it: Rt 0.312781, Uo 3.19713 W/m²°C = 0.56307 Btu/hr·ft²°F.
+    // The results are those of the metric table, shown in imperial units: Uo 3.19635 W/m²°C =
+    // 0.56294 Btu/hr·ft²°F. (The imperial table itself would give 0.56307: 110 mm shows as
+    // 4.33 inch, the surface resistances as 0.227 and 0.738 ft²·hr·°F/Btu.)
     {"ImperialUnits",
      {"--imperial", "Wall"},
      ceOk,
      "Composite  Uo (Btu/hr·ft²°F)  Cw (Btu/ft²°F)    e  Lo (inch)  Layers\n"
-     "Wall                 0.56307             9.1  0.6       4.33       3\n",
+     "Wall                 0.56294             9.1  0.6       4.33       3\n",
      nullptr,
      ""},
     {"Csv",
@@ -828,6 +829,31 @@ TEST_F(CalcProgram, MaterialValuesThatAreNotNumbersAreReportedAndChecked)
                   std::string::npos)
             << r.out;
     }
+}
+
+TEST_F(CalcProgram, ImperialRunsPrintAndStoreTheMetricResults)
+{
+    // Wall as the metric table shows it: Rt = 0.04 + 0.001 x 110 / 0.77 + 0.13, Cw = 110 x
+    // 1700 / 3600, Lo 110 mm; printed in the imperial result fields' units and formats.
+    TDesignerUnits imperial;
+    imperial.SetUnitSystem(TUnitSystem::Imperial);
+    const auto padded = [](const std::string &text, size_t width) {
+        return std::string(width - std::min(width, text.size()), ' ') + text;
+    };
+    const std::string line = "Wall     " + padded(imperial.Uo.Text(1 / (0.04 + 0.11 / 0.77 + 0.13)), 19)
+                             + padded(imperial.Cw.Text(110 * 1700 / 3600.0), 16) + "  0.6"
+                             + padded(imperial.Lo.Text(110), 11) + "       3\n";
+    const CalcRun printed = runOnFiles({"--imperial", "Wall"});
+    EXPECT_EQ(printed.code, ceOk) << printed.err;
+    EXPECT_NE(printed.out.find(line), std::string::npos) << printed.out << line;
+
+    const CalcRun refreshed = runOnFiles({"--refresh", "--imperial"});
+    EXPECT_EQ(refreshed.code, ceOk) << refreshed.err;
+    EXPECT_EQ(read("composition.dat"),
+              "[Odd one]\r\nUo=9\r\nCw=40\r\ne=0.5\r\nLo=120\r\nCount=2\r\n"
+              "Line1=Brick, common, 100.0\r\nLine2=Stone, 20.0\r\n\r\n"
+              "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
+              "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
 }
 
 } // namespace

@@ -595,4 +595,34 @@ TEST_F(CompositeData, MaterialsListTheValuesThatAreNotNumbers)
               (std::vector<std::string>{"k=0,77 is not a number", "R is not a finite number"}));
 }
 
+// What is stored does not depend on the units the table shows: a refresh in imperial units,
+// or with only the thickness field in inches, writes what the metric one writes.
+TEST_F(CompositeData, RefreshStoresTheMetricResultsWhateverTheDisplayUnits)
+{
+    const std::string composites = "[W]\r\nCount=2\r\nLine1=Brick, 102.5\r\nLine2=Plaster, 15\r\n"
+                                   "[V]\r\nCount=3\r\nLine1=Outside, 0\r\nLine2=Cavity, 50\r\n"
+                                   "Line3=Brick, 335.5\r\n";
+    write("composition.dat", composites);
+    TMaterialsDatabase materials(m_materials);
+    RefreshAllComposites(m_composites, materials, m_units);
+    const std::string metric = read("composition.dat");
+    // 102.5 mm brick and 15 mm plaster: Rt 0.163117, Uo 6.1306; 335.5 mm: Lo 385.5.
+    EXPECT_NE(metric.find("[W]\r\nUo=6.1306\r\n"), std::string::npos) << metric;
+    EXPECT_NE(metric.find("Lo=385.5\r\n"), std::string::npos) << metric;
+
+    TDesignerUnits imperial;
+    imperial.SetUnitSystem(TUnitSystem::Imperial);
+    TDesignerUnits inchField;
+    inchField.Thickness.SetUnitsValue(ImperialUnits(utLengthSec));
+    for (const TDesignerUnits *units : {&imperial, &inchField}) {
+        write("composition.dat", composites);
+        const std::vector<TCompositeView> views = RefreshAllComposites(m_composites, materials, *units);
+        EXPECT_EQ(read("composition.dat"), metric);
+        // The view's results show the metric calculation in the view's units.
+        ASSERT_EQ(views.size(), 2u);
+        EXPECT_EQ(views[1].Name, "W");
+        EXPECT_EQ(views[1].Results.UoText, units->Uo.Text(1 / (0.1025 / 0.77 + 0.015 / 0.5)));
+    }
+}
+
 } // namespace
