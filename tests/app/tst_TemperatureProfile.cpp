@@ -65,13 +65,22 @@ TEST(TemperatureProfile, BoundariesStepByEachLayersShareOfTheFlow)
         {"Summer", solidBrickWall, 22, 31.5, 1, 3, 0.04, 0.13},
         {"EqualTemperatures", solidBrickWall, 18, 18, 1, 3, 0.04, 0.13},
         {"NoFilms", {solid(100, 0.5)}, 21, 0, 0, 1, 0, 0},
-        // Two surface layers at the inside face together make its resistance.
-        {"SplitInsideFilm",
+        // Only the innermost layer is the inside film: an air space given by its resistance
+        // beside it stays in the wall, in front of the surface.
+        {"AirSpaceByItsResistanceBesideTheInsideFilm",
          {film(0.04), solid(100, 0.5), film(0.05), film(0.08)},
          20,
          -10,
          1,
-         2,
+         3,
+         0.04,
+         0.08},
+        {"AirSpaceByItsResistanceBesideTheOutsideFilm",
+         {film(0.04), film(0.18), solid(100, 0.5), film(0.13)},
+         20,
+         -10,
+         1,
+         3,
          0.04,
          0.13},
         // An air gap at the face is not a surface resistance: the surface is at air
