@@ -6,6 +6,7 @@
 #include "IniText.h"
 #include "LayerChecks.h"
 #include "NumberText.h"
+#include "SurfaceFilms.h"
 #include "TemperatureProfile.h"
 #include "ThermalDynamics.h"
 #include "TxAppPaths.h"
@@ -53,7 +54,12 @@ Output:
   --profile            add the steady-state temperature profile; needs --inside and --outside
   --inside T           inside air temperature (degrees C, or F with --imperial)
   --outside T          outside air temperature
-  --rh PERCENT         relative humidity of the inside air, for its dew point
+  --rh PERCENT         relative humidity of the inside air, for its dew point; surface
+                       condensation is judged with EN ISO 13788's inside surface resistance
+                       0.25 m²K/W
+  --no-surface-films   for --profile and --dynamic: add no surface resistance at a face that
+                       has no surface layer (default: EN ISO 6946's Rse 0.04 and Rsi 0.13
+                       m²K/W, and the output says so)
 
 Changing the composites database:
   --refresh            recalculate every composite with the current materials and write the
@@ -94,6 +100,7 @@ struct Options
     bool profile = false;
     bool refresh = false;
     bool idf = false;
+    bool noSurfaceFilms = false;
     std::string output;
     bool help = false;
     bool version = false;
@@ -179,6 +186,8 @@ Options parseOptions(const std::vector<std::string> &args)
             flag(o.profile);
         else if (option == "--refresh")
             flag(o.refresh);
+        else if (option == "--no-surface-films")
+            flag(o.noSurfaceFilms);
         else if (option == "--help")
             flag(o.help);
         else if (option == "--version")
@@ -211,6 +220,8 @@ Options parseOptions(const std::vector<std::string> &args)
         throw UsageError("--profile needs --inside and --outside");
     if (!o.profile && (o.inside || o.outside || o.rh))
         throw UsageError("--inside, --outside and --rh belong to --profile");
+    if (o.noSurfaceFilms && !o.profile && !o.dynamic)
+        throw UsageError("--no-surface-films belongs to --profile and --dynamic");
     if (o.rh && !(*o.rh > 0 && *o.rh <= 100))
         throw UsageError("--rh must be above 0 and at most 100 (percent)");
     return o;
@@ -400,6 +411,7 @@ struct DisplayUnit
 
 struct Profile
 {
+    FilmedWall wall; // the layers the profile is of
     std::optional<TemperatureProfile> profile;
     std::optional<DewPoint> dewPoint;
     std::string error;
@@ -407,6 +419,7 @@ struct Profile
 
 struct Dynamic
 {
+    FilmedWall wall;
     std::optional<DynamicProperties> properties;
     std::string error;
 };
@@ -436,7 +449,8 @@ private:
     {
         Dynamic d;
         try {
-            d.properties = CalcDynamicProperties(layerValues(c), m_o.period);
+            d.wall = WithSurfaceFilms(layerValues(c), filmUse());
+            d.properties = CalcDynamicProperties(d.wall.layers, m_o.period);
         } catch (const std::invalid_argument &e) {
             d.error = e.what();
         }
@@ -449,7 +463,8 @@ private:
         try {
             const double inside = m_temperature.held(*m_o.inside);
             const double outside = m_temperature.held(*m_o.outside);
-            p.profile = CalcTemperatureProfile(layerValues(c), inside, outside);
+            p.wall = WithSurfaceFilms(layerValues(c), filmUse());
+            p.profile = CalcTemperatureProfile(p.wall.layers, inside, outside);
             if (m_o.rh)
                 p.dewPoint = CalcDewPoint(inside, *m_o.rh);
         } catch (const std::invalid_argument &e) {
@@ -459,17 +474,59 @@ private:
         return p;
     }
 
+    SurfaceFilmUse filmUse() const
+    {
+        return m_o.noSurfaceFilms ? SurfaceFilmUse::LayersOnly
+                                  : SurfaceFilmUse::StandardWhereMissing;
+    }
+
     // The label of a boundary of the profile: the outside air, between two layers, the inside
     // air.
-    static std::string boundaryLabel(const Composite &c, size_t boundary, size_t layers)
+    static std::string boundaryLabel(const Composite &c, const FilmedWall &wall, size_t boundary)
     {
         if (boundary == 0)
             return "outside air";
-        if (boundary == layers)
+        if (boundary == wall.layers.size())
             return "inside air";
-        const auto name
-            = [&](size_t i) { return std::to_string(i + 1) + " " + c.reading.Layers[i].Material; };
+        const auto name = [&](size_t i) {
+            if (const std::optional<size_t> layer = wall.origin[i])
+                return std::to_string(*layer + 1) + " " + c.reading.Layers[*layer].Material;
+            return std::string(i == 0 ? "standard Rse " : "standard Rsi ")
+                   + exactNumber(wall.layers[i].R);
+        };
         return name(boundary - 1) + " | " + name(boundary);
+    }
+
+    // Where each face's surface resistance comes from, in words.
+    static std::string filmsText(const Composite &c, const FilmedWall &wall)
+    {
+        const auto face = [&](const FaceFilm &film, const char *side) {
+            std::string s = std::string(side) + " ";
+            switch (film.source) {
+            case FaceFilmSource::Layer:
+                return s + exactNumber(film.R) + " m²K/W (layer " + std::to_string(*film.layer + 1)
+                       + " \"" + c.reading.Layers[*film.layer].Material + "\")";
+            case FaceFilmSource::Standard:
+                return s + exactNumber(film.R) + " m²K/W (EN ISO 6946 standard value: no " + side
+                       + " surface layer)";
+            case FaceFilmSource::None:
+                break;
+            }
+            return s + "none (no " + side + " surface layer; --no-surface-films)";
+        };
+        return "surface resistances: " + face(wall.outside, "outside") + ", "
+               + face(wall.inside, "inside");
+    }
+
+    static std::string jsonFilms(const FilmedWall &wall)
+    {
+        const auto face = [](const FaceFilm &film) {
+            return std::string("{\"R\": ") + jsonReal(film.R)
+                   + ", \"from\": " + jsonString(FaceFilmSourceName(film.source)) + ", \"layer\": "
+                   + (film.layer ? std::to_string(*film.layer + 1) : std::string("null")) + "}";
+        };
+        return "{\"unit\": \"m²K/W\", \"outside\": " + face(wall.outside)
+               + ", \"inside\": " + face(wall.inside) + "}";
     }
 
     // --- text ---
@@ -539,6 +596,7 @@ private:
             return;
         }
         const DynamicProperties &p = *d.properties;
+        m_out << "  " << filmsText(c, d.wall) << '\n';
         const auto row = [&](const std::string &label, const std::string &value) {
             m_out << "  " << padRight(label, 40) << value << '\n';
         };
@@ -570,11 +628,10 @@ private:
             return;
         }
         const TemperatureProfile &t = *p.profile;
-        const size_t layers = t.boundaries.size() - 1;
         std::vector<std::string> labels;
         size_t width = 0;
         for (size_t b = 0; b < t.boundaries.size(); ++b) {
-            labels.push_back(boundaryLabel(c, b, layers));
+            labels.push_back(boundaryLabel(c, p.wall, b));
             width = std::max(width, displayWidth(labels.back()));
         }
         for (size_t b = 0; b < t.boundaries.size(); ++b) {
@@ -586,14 +643,22 @@ private:
                 line += "  inside surface";
             m_out << line << '\n';
         }
-        m_out << "  heat flux " << m_flux.text(t.heatFlux) << ' ' << m_flux.label
-              << ", temperature factor fRsi " << Format("%0.3f", {t.fRsi}) << '\n';
+        const std::string condensationRsi = exactNumber(t.condensationRsi) + " m²K/W";
+        m_out << "  " << filmsText(c, p.wall) << '\n'
+              << "  heat flux " << m_flux.text(t.heatFlux) << ' ' << m_flux.label
+              << "; inside surface " << m_temperature.text(t.insideSurface) << unit
+              << " with the inside surface resistance " << exactNumber(t.Rsi) << " m²K/W\n"
+              << "  surface condensation and mould (EN ISO 13788, inside surface resistance "
+              << condensationRsi << "): inside surface "
+              << m_temperature.text(t.condensationSurface) << unit << ", temperature factor fRsi "
+              << Format("%0.3f", {t.condensationFRsi}) << '\n';
         if (p.dewPoint) {
             m_out << "  dew point of the inside air at " << exactNumber(*m_o.rh)
                   << " % RH: " << m_temperature.text(p.dewPoint->temperature) << unit
-                  << "; the inside surface "
-                  << (BelowDewPoint(t.insideSurface, *p.dewPoint) ? "is below it: condensation"
-                                                                  : "stays above it")
+                  << "; the inside surface at " << condensationRsi << " "
+                  << (BelowDewPoint(t.condensationSurface, *p.dewPoint)
+                          ? "is below it: condensation"
+                          : "stays above it")
                   << '\n';
         }
     }
@@ -733,6 +798,7 @@ private:
                 const DynamicProperties &p = *d.properties;
                 m_out << "{\"period_h\": " << jsonReal(p.period) << ", \"U\": " << jsonReal(p.U)
                       << ",\n"
+                      << in << "  \"surface_resistances\": " << jsonFilms(d.wall) << ",\n"
                       << in << "  \"transmittance\": " << jsonPeriodic(p.transmittance)
                       << ", \"time_lag_h\": " << jsonReal(p.timeLag)
                       << ", \"decrement_factor\": " << jsonReal(p.decrementFactor) << ",\n"
@@ -756,14 +822,18 @@ private:
                       << in << "  \"outside_surface\": "
                       << jsonReal(m_temperature.shown(t.outsideSurface))
                       << ", \"inside_surface\": " << jsonReal(m_temperature.shown(t.insideSurface))
-                      << ", \"heat_flux\": " << jsonReal(m_flux.shown(t.heatFlux))
-                      << ", \"fRsi\": " << jsonReal(t.fRsi);
+                      << ", \"heat_flux\": " << jsonReal(m_flux.shown(t.heatFlux)) << ",\n"
+                      << in << "  \"surface_resistances\": " << jsonFilms(p.wall) << ",\n"
+                      << in << "  \"condensation_Rsi\": " << jsonReal(t.condensationRsi)
+                      << ", \"condensation_inside_surface\": "
+                      << jsonReal(m_temperature.shown(t.condensationSurface))
+                      << ", \"fRsi\": " << jsonReal(t.condensationFRsi);
                 if (p.dewPoint) {
                     m_out << ",\n"
                           << in << "  \"rh\": " << jsonReal(*m_o.rh) << ", \"dew_point\": "
                           << jsonReal(m_temperature.shown(p.dewPoint->temperature))
                           << ", \"condensation\": "
-                          << (BelowDewPoint(t.insideSurface, *p.dewPoint) ? "true" : "false");
+                          << (BelowDewPoint(t.condensationSurface, *p.dewPoint) ? "true" : "false");
                 }
                 m_out << "}";
             }

@@ -3,7 +3,7 @@
 // strativo-calc: the composite designer's reading, calculation and writing on the command line.
 //
 //   strativo-calc [--materials FILE] [--composites FILE] [--imperial] [--json | --csv]
-//                 [--check] [--dynamic] [--period H]
+//                 [--check] [--dynamic] [--period H] [--no-surface-films]
 //                 [--profile --inside T --outside T [--rh PERCENT]] [NAME...]
 //   strativo-calc --refresh [--materials FILE] [--composites FILE] [--imperial] [--json | --csv]
 //   strativo-calc --idf [--materials FILE] [--composites FILE] [NAME...]

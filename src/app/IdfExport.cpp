@@ -182,6 +182,23 @@ std::vector<std::string> TIdfExport::Add(const IdfCompositeInput &composite)
     const std::size_t first = films.outside;
     const std::size_t end = composite.Layers.size() - films.inside;
 
+    // A fixed resistance with a thickness at a face is neither a film (EnergyPlus adds its own,
+    // so a Material:NoMass there would count the face twice) nor an air layer, which lies
+    // between two layers: written either way it would give a wrong U-value.
+    const auto thickFilm = [&](std::size_t i, const char *face) {
+        const WallLayer &v = values[i];
+        if (v.k == 0 && v.R > 0 && v.L > 0 && composite.Layers[i].MaterialFound)
+            reasons.push_back(layerName(i, composite.Layers[i])
+                              + ": a fixed resistance with a thickness (" + IdfThicknessText(v.L)
+                              + ") at the " + face
+                              + " face, where a surface film of no thickness belongs; it is "
+                                "not written as a Material:NoMass.");
+    };
+    if (first == 0)
+        thickFilm(0, "outside");
+    if (end == composite.Layers.size() && end - 1 > 0)
+        thickFilm(end - 1, "inside");
+
     IdfConstruction construction;
     construction.Composite = composite.Name;
     for (std::size_t i = 0; i < first; ++i)

@@ -17,14 +17,16 @@
 // names without regard to case; a name that would equal an earlier one that way gets " #2",
 // " #3", ... (cut so that it still fits).
 //
-// Surface resistances at the composite's faces (the runs FindSurfaceLayers gives) are left out:
-// the simulation applies its own films. A comment before each Construction says so and gives the
-// composite's U-value without them.
+// Surface resistances at the composite's faces (the outermost and innermost layers that
+// FindSurfaceLayers gives) are left out: the simulation applies its own films. A comment before
+// each Construction says so and gives the composite's U-value without them. Any other fixed
+// resistance, one of no thickness next to a film included, is an air layer and is written.
 //
 // A composite is exported whole or not at all: one with a missing material, a value that is not
 // a finite number or is negative, a layer with neither conductivity nor resistance, a conductive
-// layer of no thickness, a resistance below EnergyPlus's least (0.001 m²K/W), no layer left
-// once its films are out, or more layers than a Construction takes, is refused with the reasons.
+// layer of no thickness, a fixed resistance with a thickness at a face, a resistance below
+// EnergyPlus's least (0.001 m²K/W), no layer left once its films are out, or more layers than a
+// Construction takes, is refused with the reasons.
 
 #include "WallCalc.h"
 

@@ -50,6 +50,14 @@ void addValueFindings(std::vector<LayerFinding> &findings, std::size_t index,
     }
 }
 
+std::string twoAtAFace(const std::string &label, const char *face, const std::string &film)
+{
+    return label + ": two " + face + " surface resistances: it has no thickness and lies at the "
+           + face + " face with " + film
+           + ", so it counts as an air layer; give an air layer its thickness, or keep one "
+             "surface resistance.";
+}
+
 } // namespace
 
 const char *LayerProblemName(LayerProblem kind)
@@ -75,6 +83,10 @@ const char *LayerProblemName(LayerProblem kind)
         return "missing-outside-surface-resistance";
     case LayerProblem::MissingInsideSurfaceResistance:
         return "missing-inside-surface-resistance";
+    case LayerProblem::TwoOutsideSurfaceResistances:
+        return "two-outside-surface-resistances";
+    case LayerProblem::TwoInsideSurfaceResistances:
+        return "two-inside-surface-resistances";
     }
     return "unknown";
 }
@@ -90,11 +102,12 @@ SurfaceLayers FindSurfaceLayers(const std::vector<WallLayer> &layers)
     SurfaceLayers faces;
     if (n == 0)
         return faces;
-    // The last layer is left for the inside face, so the runs cannot meet.
-    while (faces.outside < n - 1 && IsSurfaceResistance(layers[faces.outside]))
-        ++faces.outside;
-    while (faces.outside + faces.inside < n && IsSurfaceResistance(layers[n - 1 - faces.inside]))
-        ++faces.inside;
+    // One layer per face: a second resistance next to a film is an air layer, not more film,
+    // or an air space given by its resistance would vanish into the surface resistance.
+    if (IsSurfaceResistance(layers[n - 1]))
+        faces.inside = 1;
+    if (n > faces.inside && IsSurfaceResistance(layers[0]))
+        faces.outside = 1;
     return faces;
 }
 
@@ -112,6 +125,20 @@ std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &lay
     for (const CompositeLayer &layer : layers)
         values.push_back(layer.values);
     const SurfaceLayers faces = FindSurfaceLayers(values);
+    // The surface resistances that run on from each face's own one: [1, outsideRunEnd) and
+    // [insideRunStart, n - 1).
+    std::size_t outsideRunEnd = faces.outside;
+    if (faces.outside == 1) {
+        while (outsideRunEnd < n - faces.inside && layers[outsideRunEnd].materialFound
+               && IsSurfaceResistance(values[outsideRunEnd]))
+            ++outsideRunEnd;
+    }
+    std::size_t insideRunStart = n - faces.inside;
+    if (faces.inside == 1) {
+        while (insideRunStart > outsideRunEnd && layers[insideRunStart - 1].materialFound
+               && IsSurfaceResistance(values[insideRunStart - 1]))
+            --insideRunStart;
+    }
 
     // A face whose outermost layer has a missing material, or values that cannot be read, is
     // not judged: the material might well be the surface resistance, and what is wrong with it
@@ -163,6 +190,13 @@ std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &lay
         else if (v.k != 0 && v.L == 0)
             findings.push_back({LayerProblem::ZeroThickness, i,
                                 label + ": a conductive layer of zero thickness."});
+        else if (i >= faces.outside && i < outsideRunEnd)
+            findings.push_back({LayerProblem::TwoOutsideSurfaceResistances, i,
+                                twoAtAFace(label, "outside", layerLabel(0, layers[0].material))});
+        else if (i >= insideRunStart && i < n - faces.inside)
+            findings.push_back(
+                {LayerProblem::TwoInsideSurfaceResistances, i,
+                 twoAtAFace(label, "inside", layerLabel(n - 1, layers[n - 1].material))});
         else if (IsSurfaceResistance(v) && i >= faces.outside && i < n - faces.inside)
             findings.push_back({LayerProblem::SurfaceResistanceInMiddle, i,
                                 label

@@ -5,9 +5,11 @@
 //
 // A composite lists its layers from the outside face (first) to the inside face (last). Its
 // surface resistances are layers of its own: a surface resistance is a fixed-resistance layer
-// (k = 0, R > 0) of no thickness. An air gap is a fixed-resistance layer with a thickness; it
-// belongs inside the stack. Consecutive surface resistances at a face together make that face's
-// resistance.
+// (k = 0, R > 0) of no thickness, and the one at a face is the outermost or the innermost layer.
+// Only that layer is the face's film: a second layer of the kind next to it is an air layer given
+// by its resistance alone, and stays a layer of the stack (the check reports the pair, as an air
+// layer has a thickness). An air gap is a fixed-resistance layer with a thickness; it belongs
+// inside the stack.
 
 #include "WallCalc.h"
 
@@ -41,6 +43,9 @@ enum class LayerProblem {
     SurfaceResistanceInMiddle,  // a surface resistance between two layers instead of at a face
     MissingOutsideSurfaceResistance,
     MissingInsideSurfaceResistance,
+    // A surface resistance next to the face's own one: two at one face.
+    TwoOutsideSurfaceResistances,
+    TwoInsideSurfaceResistances,
 };
 
 struct LayerFinding
@@ -64,10 +69,9 @@ std::vector<LayerFinding> CheckLayerStack(const std::vector<CompositeLayer> &lay
 // True for a surface resistance: a fixed-resistance layer (k = 0) of no thickness with R > 0.
 bool IsSurfaceResistance(const WallLayer &layer);
 
-// How many layers at each face make its surface resistance: the run of surface resistances
-// from the first layer inwards (`outside`) and from the last layer outwards (`inside`). The two
-// runs never share a layer; a stack of surface resistances only gives its last layer to the
-// inside face and the rest to the outside face.
+// How many layers at each face make its surface resistance, 0 or 1: the first layer (`outside`)
+// and the last layer (`inside`) when it is a surface resistance. The two never share a layer: a
+// single surface resistance is the inside face's.
 struct SurfaceLayers
 {
     std::size_t outside = 0;

@@ -53,6 +53,8 @@ TemperatureProfile CalcTemperatureProfile(const std::vector<WallLayer> &layers, 
     p.outsideSurface = p.boundaries[p.outsideSurfaceIndex];
     p.insideSurface = p.boundaries[p.insideSurfaceIndex];
     p.fRsi = 1 - p.Rsi / wall.Rt;
+    p.condensationFRsi = 1 - p.condensationRsi / (wall.Rt - p.Rsi + p.condensationRsi);
+    p.condensationSurface = outside + p.condensationFRsi * (inside - outside);
     return p;
 }
 

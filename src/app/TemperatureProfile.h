@@ -5,11 +5,13 @@
 // Layers are listed from the outside face (first) to the inside face (last), as WallCalc holds
 // them; their resistances are WallCalc's (0.001·L/k for a conductive layer, R otherwise). The
 // surface resistances are the wall's own surface-resistance layers at its faces (see
-// LayerChecks.h); a face without one has its surface at the air temperature.
+// LayerChecks.h); a face without one has its surface at the air temperature, so a caller that
+// wants the conventional ones adds them first (SurfaceFilms.h).
 //
 // Heat flows at q = (θi − θe) / Rt, and the temperature rises from the outside air θe by q·R
 // across every layer to the inside air θi.
 
+#include "SurfaceFilms.h"
 #include "WallCalc.h"
 
 #include <cstddef>
@@ -35,6 +37,13 @@ struct TemperatureProfile
     // Temperature factor of the inside surface, (θsi − θe) / (θi − θe) = 1 − Rsi / Rt; it
     // depends on the wall alone and is given also when θi = θe.
     double fRsi = 0;
+
+    // The inside surface as EN ISO 13788 assesses surface condensation and mould: with the
+    // inside surface resistance taken as condensationRsi in place of the wall's own (Rsi), the
+    // rest of the wall as it is. fRsi there is 1 − condensationRsi / (Rt − Rsi + condensationRsi).
+    double condensationRsi = CondensationRsi;
+    double condensationSurface = 0; // θsi, °C
+    double condensationFRsi = 0;
 };
 
 // Throws std::invalid_argument when a temperature or a layer value is not finite, a layer value

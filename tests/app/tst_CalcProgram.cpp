@@ -184,9 +184,14 @@ const CliCase cliCases[] = {
      "  1 Outside | 2 Brick     -1.8 °C  outside surface\n"
      "  2 Brick | 3 Inside       9.6 °C  inside surface\n"
      "  inside air              20.0 °C\n"
-     "  heat flux 79.9 W/m², temperature factor fRsi 0.584\n"
-     "  dew point of the inside air at 80 % RH: 16.4 °C; the inside surface is below it: "
-     "condensation\n",
+     "  surface resistances: outside 0.04 m²K/W (layer 1 \"Outside\"), inside 0.13 m²K/W (layer "
+     "3 \"Inside\")\n"
+     "  heat flux 79.9 W/m²; inside surface 9.6 °C with the inside surface resistance 0.13 "
+     "m²K/W\n"
+     "  surface condensation and mould (EN ISO 13788, inside surface resistance 0.25 m²K/W): "
+     "inside surface 5.6 °C, temperature factor fRsi 0.422\n"
+     "  dew point of the inside air at 80 % RH: 16.4 °C; the inside surface at 0.25 m²K/W is "
+     "below it: condensation\n",
      ""},
     {"DynamicOfACompositeWithoutResistance",
      {"--dynamic", "--period", "12", "Odd one"},
@@ -290,8 +295,9 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
     EXPECT_TRUE(wall["check"].toArray().isEmpty());
     const QJsonObject profile = wall["profile"].toObject();
     EXPECT_EQ(profile["boundaries"].toArray().size(), 4);
-    EXPECT_FALSE(profile["condensation"].toBool());
-    EXPECT_NEAR(profile["fRsi"].toDouble(), 1 - 0.13 / (0.04 + 0.11 / 0.77 + 0.13), 1e-12);
+    // Judged with EN ISO 13788's 0.25 inside, the surface is below the dew point of 9.3 °C.
+    EXPECT_TRUE(profile["condensation"].toBool());
+    EXPECT_NEAR(profile["fRsi"].toDouble(), 1 - 0.25 / (0.04 + 0.11 / 0.77 + 0.25), 1e-12);
 }
 
 TEST_F(CalcProgram, HelpAndVersion)
@@ -854,6 +860,231 @@ TEST_F(CalcProgram, ImperialRunsPrintAndStoreTheMetricResults)
               "Line1=Brick, common, 100.0\r\nLine2=Stone, 20.0\r\n\r\n"
               "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
               "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
+}
+
+// --- Surface resistances at the faces, and the condensation check -----------------------------
+
+constexpr const char *FaceMaterials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1.0\r\n"
+                                      "[Outside]\r\nR=0.04\r\n"
+                                      "[Inside]\r\nR=0.13\r\n"
+                                      "[Air, R only]\r\nR=0.18\r\n";
+
+// "Bare" is "Wall" without its surface layers; "Lined" has an air space known only by its
+// resistance beside the outside film; "Thick film" an inside film with a thickness.
+constexpr const char *FaceComposites
+    = "[Wall]\r\nCount=3\r\nLine1=Outside, 0\r\nLine2=Brick, 110\r\nLine3=Inside, 0\r\n"
+      "[Bare]\r\nCount=1\r\nLine1=Brick, 110\r\n"
+      "[Lined]\r\nCount=4\r\nLine1=Outside, 0\r\nLine2=Air, R only, 0\r\nLine3=Brick, 110\r\n"
+      "Line4=Inside, 0\r\n"
+      "[Thick film]\r\nCount=3\r\nLine1=Outside, 0\r\nLine2=Brick, 110\r\nLine3=Inside, 5\r\n";
+
+class CalcFaces : public CalcProgram
+{
+protected:
+    void SetUp() override
+    {
+        m_materials = write("materials.dat", FaceMaterials);
+        m_composites = write("composition.dat", FaceComposites);
+    }
+
+    // The composites of a JSON run, by name.
+    static std::map<QString, QJsonObject> jsonComposites(const CalcRun &r)
+    {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+        std::map<QString, QJsonObject> byName;
+        for (const QJsonValue &c : doc.object()["composites"].toArray())
+            byName[c.toObject()["name"].toString()] = c.toObject();
+        return byName;
+    }
+};
+
+// A face's surface resistance as the JSON gives it; layer 0 for none.
+QJsonObject film(double R, const char *from, int layer)
+{
+    return {{"R", R}, {"from", from}, {"layer", layer ? QJsonValue(layer) : QJsonValue()}};
+}
+
+TEST_F(CalcFaces, ABareWallIsProfiledWithTheStandardSurfaceResistances)
+{
+    const CalcRun r = runOnFiles({"--json", "--dynamic", "--profile", "--inside", "20", "--outside",
+                                  "-5", "--rh", "80", "Bare", "Wall"});
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    const std::map<QString, QJsonObject> c = jsonComposites(r);
+    const QJsonObject bare = c.at("Bare"), wall = c.at("Wall");
+    // The table's U-value stays the sum of the stored layers: 1 / (0.11 / 0.77).
+    EXPECT_EQ(bare["Uo"].toDouble(), 7);
+
+    const QJsonObject bp = bare["profile"].toObject(), wp = wall["profile"].toObject();
+    // Bare and Wall are the same wall once the bare one has the standard films.
+    EXPECT_EQ(bp["boundaries"].toArray(), wp["boundaries"].toArray());
+    EXPECT_EQ(bp["boundaries"].toArray().size(), 4);
+    for (const char *key : {"outside_surface", "inside_surface", "fRsi"})
+        EXPECT_EQ(bp[key].toDouble(), wp[key].toDouble()) << key;
+    EXPECT_NEAR(bp["inside_surface"].toDouble(), 20 - 25 * 0.13 / 0.312857, 1e-5);
+    EXPECT_TRUE(bp["condensation"].toBool());
+    const QJsonObject standard{{"unit", QString::fromUtf8("m²K/W")},
+                               {"outside", film(0.04, "standard", 0)},
+                               {"inside", film(0.13, "standard", 0)}};
+    EXPECT_EQ(bp["surface_resistances"].toObject(), standard);
+    EXPECT_EQ(wp["surface_resistances"].toObject(),
+              (QJsonObject{{"unit", QString::fromUtf8("m²K/W")},
+                           {"outside", film(0.04, "layer", 1)},
+                           {"inside", film(0.13, "layer", 3)}}));
+
+    const QJsonObject bd = bare["dynamic"].toObject(), wd = wall["dynamic"].toObject();
+    EXPECT_NEAR(bd["U"].toDouble(), 1 / 0.312857, 1e-5);
+    for (const char *key : {"U", "decrement_factor", "time_lag_h", "inside_heat_capacity"})
+        EXPECT_EQ(bd[key].toDouble(), wd[key].toDouble()) << key;
+    EXPECT_EQ(bd["surface_resistances"].toObject(), standard);
+
+    // The text says where the films come from, in the profile and in the dynamic properties.
+    const CalcRun text = runOnFiles(
+        {"--dynamic", "--profile", "--inside", "20", "--outside", "-5", "--rh", "80", "Bare"});
+    ASSERT_EQ(text.code, ceOk) << text.err;
+    const std::string films = "  surface resistances: outside 0.04 m²K/W (EN ISO 6946 standard "
+                              "value: no outside surface layer), inside 0.13 m²K/W (EN ISO 6946 "
+                              "standard value: no inside surface layer)\n";
+    const size_t first = text.out.find(films);
+    ASSERT_NE(first, std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(films, first + 1), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  standard Rse 0.04 | 1 Brick     -1.8 °C  outside surface\n"
+                            "  1 Brick | standard Rsi 0.13      9.6 °C  inside surface\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("the inside surface at 0.25 m²K/W is below it: condensation"),
+              std::string::npos)
+        << text.out;
+}
+
+TEST_F(CalcFaces, NoSurfaceFilmsTakesTheLayersAsTheyStand)
+{
+    const CalcRun r = runOnFiles({"--json", "--dynamic", "--profile", "--inside", "20", "--outside",
+                                  "-5", "--no-surface-films", "Bare", "Wall"});
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    const std::map<QString, QJsonObject> c = jsonComposites(r);
+    const QJsonObject bp = c.at("Bare")["profile"].toObject();
+    EXPECT_EQ(bp["boundaries"].toArray(), (QJsonArray{-5, 20}));
+    EXPECT_EQ(bp["outside_surface"].toDouble(), -5);
+    EXPECT_EQ(bp["inside_surface"].toDouble(), 20);
+    const QJsonObject none{{"unit", QString::fromUtf8("m²K/W")},
+                           {"outside", film(0, "none", 0)},
+                           {"inside", film(0, "none", 0)}};
+    EXPECT_EQ(bp["surface_resistances"].toObject(), none);
+    // The condensation check still puts EN ISO 13788's 0.25 at the inside.
+    EXPECT_NEAR(bp["fRsi"].toDouble(), 1 - 0.25 / (0.11 / 0.77 + 0.25), 1e-12);
+    const QJsonObject bd = c.at("Bare")["dynamic"].toObject();
+    EXPECT_NEAR(bd["U"].toDouble(), 7, 1e-12);
+    EXPECT_EQ(bd["surface_resistances"].toObject(), none);
+    // A wall with its own films is the same either way.
+    EXPECT_EQ(c.at("Wall")["profile"].toObject()["surface_resistances"].toObject()["inside"],
+              film(0.13, "layer", 3));
+
+    const CalcRun text = runOnFiles(
+        {"--profile", "--inside", "20", "--outside", "-5", "--no-surface-films", "Bare"});
+    EXPECT_NE(text.out.find("  surface resistances: outside none (no outside surface layer; "
+                            "--no-surface-films), inside none (no inside surface layer; "
+                            "--no-surface-films)\n"),
+              std::string::npos)
+        << text.out;
+
+    const CalcRun alone = runOnFiles({"--no-surface-films"});
+    EXPECT_EQ(alone.code, ceUsage);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_NE(alone.err.find("--no-surface-films belongs to --profile and --dynamic"),
+              std::string::npos)
+        << alone.err;
+    EXPECT_NE(run({"--help"}).out.find("  --no-surface-films   for --profile and --dynamic"),
+              std::string::npos);
+}
+
+TEST_F(CalcFaces, CondensationIsJudgedWithTheInsideSurfaceResistanceOfEnIso13788)
+{
+    // Wall at 20 °C inside, 0 °C outside: Rt 0.312857, q 63.93 W/m². With its own 0.13 the
+    // inside surface is at 11.69 °C; with 0.25 in its place fRsi is 1 − 0.25/0.432857 = 0.4224
+    // and the surface 8.45 °C, below the dew point at 50 % RH (9.26 °C), above it at 40 % (6.02).
+    const struct
+    {
+        const char *rh;
+        const char *dewPoint;
+        bool condensation;
+    } cases[] = {{"50", "9.3", true}, {"40", "6.0", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.rh);
+        const CalcRun r
+            = runOnFiles({"--profile", "--inside", "20", "--outside", "0", "--rh", k.rh, "Wall"});
+        ASSERT_EQ(r.code, ceOk) << r.err;
+        const std::string expected
+            = std::string("  heat flux 63.9 W/m²; inside surface 11.7 °C with the inside surface "
+                          "resistance 0.13 m²K/W\n"
+                          "  surface condensation and mould (EN ISO 13788, inside surface "
+                          "resistance 0.25 m²K/W): inside surface 8.4 °C, temperature factor "
+                          "fRsi 0.422\n"
+                          "  dew point of the inside air at ")
+              + k.rh + " % RH: " + k.dewPoint + " °C; the inside surface at 0.25 m²K/W "
+              + (k.condensation ? "is below it: condensation\n" : "stays above it\n");
+        EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+
+        const CalcRun json = runOnFiles(
+            {"--json", "--profile", "--inside", "20", "--outside", "0", "--rh", k.rh, "Wall"});
+        const QJsonObject p = jsonComposites(json).at("Wall")["profile"].toObject();
+        const double Rt = 0.04 + 0.11 / 0.77 + 0.13;
+        EXPECT_NEAR(p["inside_surface"].toDouble(), 20 * (1 - 0.13 / Rt), 1e-12);
+        EXPECT_EQ(p["condensation_Rsi"].toDouble(), 0.25);
+        EXPECT_NEAR(p["fRsi"].toDouble(), 1 - 0.25 / (Rt - 0.13 + 0.25), 1e-12);
+        EXPECT_NEAR(p["condensation_inside_surface"].toDouble(), 20 * p["fRsi"].toDouble(), 1e-12);
+        EXPECT_EQ(p["condensation"].toBool(), k.condensation);
+    }
+}
+
+TEST_F(CalcFaces, AnAirSpaceGivenByItsResistanceBesideAFilmStaysALayer)
+{
+    // EnergyPlus input: the air space is a Material:NoMass of the construction.
+    const CalcRun idf = runOnFiles({"--idf", "Lined"});
+    ASSERT_EQ(idf.code, ceOk) << idf.err;
+    const IdfFile file = ReadIdf(idf.out);
+    ASSERT_EQ(file.error, "") << idf.out;
+    const std::vector<IdfObject> expected = {
+        {"Material:NoMass", {"Air - R only", "MediumRough", "0.18"}},
+        {"Material", {"Brick 110mm", "MediumRough", "0.11", "0.77", "1700", "1000"}},
+        {"Construction", {"Lined", "Air - R only", "Brick 110mm"}},
+    };
+    EXPECT_EQ(file.objects, expected) << idf.out;
+    // 1 / (0.18 + 0.11 / 0.77) = 3.0973.
+    EXPECT_NE(idf.out.find("U-value without surface films: 3.0973 W/m2-K (surface resistances "
+                           "left out: outside 0.04, inside 0.13 m2-K/W)"),
+              std::string::npos)
+        << idf.out;
+
+    // The profile's outside surface is in front of the air space, not behind it: Rt 0.492857,
+    // q 50.72 W/m², −5 + 0.04·q = −2.97 °C, then + 0.18·q = 6.16 °C.
+    const CalcRun profile = runOnFiles({"--profile", "--inside", "20", "--outside", "-5", "Lined"});
+    ASSERT_EQ(profile.code, ceOk) << profile.err;
+    EXPECT_NE(profile.out.find("  1 Outside | 2 Air, R only     -3.0 °C  outside surface\n"
+                               "  2 Air, R only | 3 Brick        6.2 °C\n"),
+              std::string::npos)
+        << profile.out;
+
+    // The check names the two surface layers at one face.
+    const CalcRun check = runOnFiles({"--check", "Lined"});
+    EXPECT_EQ(check.code, ceCheckFailed);
+    EXPECT_NE(check.out.find("Lined: 1 problem\n  two-outside-surface-resistances: Layer 2 \"Air, "
+                             "R only\": two outside surface resistances"),
+              std::string::npos)
+        << check.out;
+}
+
+TEST_F(CalcFaces, AFilmWithAThicknessIsNotExported)
+{
+    const CalcRun r = runOnFiles({"--idf", "Thick film"});
+    EXPECT_EQ(r.code, ceNotExported);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Layer 3 \"Inside\": a fixed resistance with a thickness (5mm) at the "
+                         "inside face"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("no composite to export; nothing is written"), std::string::npos) << r.err;
 }
 
 } // namespace

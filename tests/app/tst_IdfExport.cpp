@@ -163,6 +163,16 @@ TEST(IdfExport, CompositeThatCannotGoWholeIsRefusedAndAddsNothing)
          {Outside, conductive("Fresh brick", 100, 0.77), resistance("Foil", 0.0005, 1), Inside},
          "below the least EnergyPlus takes (0.001)"},
         {"OnlySurfaceResistances", {Outside, Inside}, "No layer is left"},
+        // A face's film has no thickness; EnergyPlus would count one with a thickness twice.
+        {"FilmWithAThicknessOutside",
+         {resistance("Surface, outside", 0.04, 5), conductive("Fresh brick", 100, 0.77), Inside},
+         "Layer 1 \"Surface, outside\": a fixed resistance with a thickness (5mm) at the outside "
+         "face, where a surface film of no thickness belongs; it is not written as a "
+         "Material:NoMass."},
+        {"FilmWithAThicknessInside",
+         {Outside, conductive("Fresh brick", 100, 0.77), resistance("Surface, inside", 0.13, 2.5)},
+         "Layer 3 \"Surface, inside\": a fixed resistance with a thickness (2.5mm) at the inside "
+         "face"},
         {"NoLayers", {}, "It has no layers."},
         {"MoreLayersThanAConstructionTakes", eleven, "an EnergyPlus Construction takes at most 10"},
     };
@@ -251,6 +261,30 @@ TEST(IdfExport, TextReadsBackAsTheObjectsAdded)
               std::string::npos)
         << U << "\n"
         << text;
+}
+
+TEST(IdfExport, AnAirSpaceGivenByItsResistanceBesideAFilmIsALayer)
+{
+    // 0.04 + 0.18 + 0.1025/0.77 + 0.1 + 0.13 = 0.583117: U 1.715; leaving out the air spaces
+    // with the films would give EnergyPlus 1/(0.303117) = 3.299.
+    TIdfExport idf;
+    ASSERT_EQ(idf.Add({"Lined wall",
+                       {Outside, resistance("Air space, R only", 0.18),
+                        conductive("Brick, common", 102.5, 0.77, 1700, 1),
+                        resistance("Air space, lining", 0.1), Inside}}),
+              std::vector<std::string>{});
+    EXPECT_EQ(materialNames(idf),
+              (std::vector<std::string>{"Air space - R only", "Brick - common 102.5mm",
+                                        "Air space - lining"}));
+    EXPECT_EQ(idf.Materials()[0].Kind, IdfMaterialKind::NoMass);
+    EXPECT_EQ(idf.Materials()[0].Resistance, 0.18);
+    EXPECT_EQ(idf.Materials()[2].Kind, IdfMaterialKind::NoMass);
+    const IdfConstruction &c = idf.Constructions()[0];
+    EXPECT_EQ(c.Layers, (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(c.OutsideFilm, 0.04);
+    EXPECT_EQ(c.InsideFilm, 0.13);
+    EXPECT_NEAR(c.Resistance, 0.18 + 0.1025 / 0.77 + 0.1, 1e-15);
+    EXPECT_NEAR(1 / (c.Resistance + c.OutsideFilm + c.InsideFilm), 1 / 0.583117, 1e-5);
 }
 
 } // namespace

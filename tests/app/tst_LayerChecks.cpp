@@ -95,9 +95,24 @@ INSTANTIATE_TEST_SUITE_P(
         StackCase{"MasslessInsulationIsClean",
                   {outsideFilm, solid("Mineral wool", 100, 0.04, 0, 0), insideFilm},
                   {}},
-        StackCase{"SplitFilmAtAFaceIsClean",
+        // Only the layer at a face is its film: a second one of no thickness beside it is an air
+        // layer without its thickness, or a film counted twice.
+        StackCase{"SplitFilmAtAFaceIsTwoSurfaceResistances",
                   {outsideFilm, brick, film("Convective", 0.05), film("Radiative", 0.08)},
-                  {}},
+                  {{P::TwoInsideSurfaceResistances, 2}}},
+        StackCase{"AirSpaceByItsResistanceNextToTheOutsideFilm",
+                  {outsideFilm, film("Air space, R only", 0.18), brick, insideFilm},
+                  {{P::TwoOutsideSurfaceResistances, 1}}},
+        StackCase{"ThreeAtTheInsideFace",
+                  {outsideFilm, brick, film("A", 0.05), film("B", 0.05), insideFilm},
+                  {{P::TwoInsideSurfaceResistances, 2}, {P::TwoInsideSurfaceResistances, 3}}},
+        StackCase{"FilmsOnly",
+                  {outsideFilm, film("Air space, R only", 0.18), insideFilm},
+                  {{P::TwoOutsideSurfaceResistances, 1}}},
+        // Across a conductive layer it is a film in the middle, not a second one at the face.
+        StackCase{"FilmOneLayerIn",
+                  {outsideFilm, brick, film("Air space, R only", 0.18), block, insideFilm},
+                  {{P::SurfaceResistanceInMiddle, 2}}},
         StackCase{"NoLayers", {}, {{P::NoLayers, std::nullopt}}},
         StackCase{"FilmInTheMiddle",
                   {outsideFilm, brick, insideFilm, block, insideFilm},
@@ -189,6 +204,8 @@ TEST(LayerChecks, KindNamesAreDistinct)
         P::SurfaceResistanceInMiddle,
         P::MissingOutsideSurfaceResistance,
         P::MissingInsideSurfaceResistance,
+        P::TwoOutsideSurfaceResistances,
+        P::TwoInsideSurfaceResistances,
     };
     std::set<std::string> names;
     for (LayerProblem kind : kinds)
@@ -196,6 +213,27 @@ TEST(LayerChecks, KindNamesAreDistinct)
     EXPECT_EQ(names.size(), std::size(kinds));
     EXPECT_EQ(names.count("unknown"), 0u);
     EXPECT_STREQ(LayerProblemName(P::SurfaceResistanceInMiddle), "surface-resistance-in-middle");
+    EXPECT_STREQ(LayerProblemName(P::TwoInsideSurfaceResistances),
+                 "two-inside-surface-resistances");
+}
+
+TEST(LayerChecks, TwoSurfaceResistancesAtAFaceNameBothLayers)
+{
+    const std::vector<LayerFinding> found
+        = CheckLayerStack({outsideFilm, film("Air space, R only", 0.18), brick,
+                           film("Radiative", 0.08), film("Convective", 0.05)});
+    std::vector<std::string> messages;
+    for (const LayerFinding &f : found)
+        messages.push_back(f.message);
+    const std::vector<std::string> expected = {
+        "Layer 2 \"Air space, R only\": two outside surface resistances: it has no thickness and "
+        "lies at the outside face with Layer 1 \"Surface, outside\", so it counts as an air "
+        "layer; give an air layer its thickness, or keep one surface resistance.",
+        "Layer 4 \"Radiative\": two inside surface resistances: it has no thickness and lies at "
+        "the inside face with Layer 5 \"Convective\", so it counts as an air layer; give an air "
+        "layer its thickness, or keep one surface resistance.",
+    };
+    EXPECT_EQ(messages, expected);
 }
 
 TEST(LayerChecks, SurfaceLayersAtEachFace)
@@ -212,9 +250,10 @@ TEST(LayerChecks, SurfaceLayersAtEachFace)
         {"Solid", {s}, 0, 0},
         {"OneFilm", {f}, 0, 1},
         {"TwoFilms", {f, f}, 1, 1},
-        {"ThreeFilms", {f, f, f}, 2, 1},
+        // One layer per face: the films beside it are air layers of the stack.
+        {"ThreeFilms", {f, f, f}, 1, 1},
         {"Wall", {f, s, f}, 1, 1},
-        {"RunsAtFaces", {f, f, s, f, s, f, f}, 2, 2},
+        {"RunsAtFaces", {f, f, s, f, s, f, f}, 1, 1},
         {"NoneOutside", {s, s, f}, 0, 1},
     };
     for (const Case &c : cases) {

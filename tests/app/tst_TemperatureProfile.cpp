@@ -1,11 +1,13 @@
 #include "TemperatureProfile.h"
 
+#include "SurfaceFilms.h"
 #include "WallCalc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +50,10 @@ TEST(TemperatureProfile, BrickWallByHand)
     EXPECT_EQ(p.Rsi, 0.13);
     EXPECT_EQ(p.Rse, 0.04);
     EXPECT_NEAR(p.fRsi, 0.728330, 1e-6);
+    // With EN ISO 13788's 0.25 inside: Rt 0.5985213, fRsi 1 − 0.25/0.5985213 = 0.582304, and
+    // θsi = −3 + 23·0.582304 = 10.392990, below the 13.751584 of the wall's own film.
+    EXPECT_NEAR(p.condensationFRsi, 0.582304, 1e-6);
+    EXPECT_NEAR(p.condensationSurface, 10.392990, 1e-6);
 }
 
 TEST(TemperatureProfile, BoundariesStepByEachLayersShareOfTheFlow)
@@ -65,13 +71,22 @@ TEST(TemperatureProfile, BoundariesStepByEachLayersShareOfTheFlow)
         {"Summer", solidBrickWall, 22, 31.5, 1, 3, 0.04, 0.13},
         {"EqualTemperatures", solidBrickWall, 18, 18, 1, 3, 0.04, 0.13},
         {"NoFilms", {solid(100, 0.5)}, 21, 0, 0, 1, 0, 0},
-        // Two surface layers at the inside face together make its resistance.
-        {"SplitInsideFilm",
+        // Only the innermost layer is the inside film: an air space given by its resistance
+        // beside it stays in the wall, in front of the surface.
+        {"AirSpaceByItsResistanceBesideTheInsideFilm",
          {film(0.04), solid(100, 0.5), film(0.05), film(0.08)},
          20,
          -10,
          1,
-         2,
+         3,
+         0.04,
+         0.08},
+        {"AirSpaceByItsResistanceBesideTheOutsideFilm",
+         {film(0.04), film(0.18), solid(100, 0.5), film(0.13)},
+         20,
+         -10,
+         1,
+         3,
          0.04,
          0.13},
         // An air gap at the face is not a surface resistance: the surface is at air
@@ -115,6 +130,10 @@ TEST(TemperatureProfile, BoundariesStepByEachLayersShareOfTheFlow)
         EXPECT_NEAR(p.Rse, c.Rse, 1e-15);
         EXPECT_NEAR(p.Rsi, c.Rsi, 1e-15);
         EXPECT_NEAR(p.fRsi, 1 - wall.Uo * c.Rsi, 1e-12);
+        // The condensation check swaps the inside film for 0.25 m²K/W and keeps the rest.
+        EXPECT_EQ(p.condensationRsi, 0.25);
+        EXPECT_NEAR(p.condensationFRsi, 1 - 0.25 / (wall.Rt - c.Rsi + 0.25), 1e-12);
+        EXPECT_NEAR(p.condensationSurface, c.outside + p.condensationFRsi * dT, 1e-12);
         if (dT != 0) {
             EXPECT_NEAR(p.fRsi, (p.insideSurface - c.outside) / dT, 1e-12);
             EXPECT_NEAR(p.insideSurface, c.inside - p.heatFlux * c.Rsi, 1e-12);
@@ -272,6 +291,164 @@ TEST(DewPoint, RefusesHumidityOutOfRangeAndImpossibleTemperatures)
             ADD_FAILURE() << "no exception";
         } catch (const std::invalid_argument &e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(SurfaceFilms, AFaceWithoutASurfaceLayerGetsTheStandardOne)
+{
+    using S = FaceFilmSource;
+    const std::optional<size_t> added;
+    const WallLayer brick = solid(220, 0.77, 1700, 0.8);
+    struct Case
+    {
+        const char *name;
+        std::vector<WallLayer> layers;
+        SurfaceFilmUse use;
+        std::vector<std::optional<size_t>> origin;
+        S outside, inside;
+        double Rse, Rsi;
+    };
+    const Case cases[] = {
+        {"Bare",
+         {brick},
+         SurfaceFilmUse::StandardWhereMissing,
+         {added, 0, added},
+         S::Standard,
+         S::Standard,
+         0.04,
+         0.13},
+        {"OwnFilms",
+         solidBrickWall,
+         SurfaceFilmUse::StandardWhereMissing,
+         {0, 1, 2, 3},
+         S::Layer,
+         S::Layer,
+         0.04,
+         0.13},
+        {"OutsideOnly",
+         {film(0.06), brick},
+         SurfaceFilmUse::StandardWhereMissing,
+         {0, 1, added},
+         S::Layer,
+         S::Standard,
+         0.06,
+         0.13},
+        // An air gap (with a thickness) at a face is no film: the surface is in front of it.
+        {"AirGapInnermost",
+         {film(0.04), brick, WallLayer{25, 0, 0.18, 0, 0}},
+         SurfaceFilmUse::StandardWhereMissing,
+         {0, 1, 2, added},
+         S::Layer,
+         S::Standard,
+         0.04,
+         0.13},
+        // An air space given by its resistance beside the film is a layer, not more film.
+        {"AirSpaceBesideTheOutsideFilm",
+         {film(0.04), film(0.18), brick},
+         SurfaceFilmUse::StandardWhereMissing,
+         {0, 1, 2, added},
+         S::Layer,
+         S::Standard,
+         0.04,
+         0.13},
+        {"OneFilmIsTheInsideOne",
+         {film(0.1)},
+         SurfaceFilmUse::StandardWhereMissing,
+         {added, 0},
+         S::Standard,
+         S::Layer,
+         0.04,
+         0.1},
+        {"BareAsItStands", {brick}, SurfaceFilmUse::LayersOnly, {0}, S::None, S::None, 0, 0},
+        {"OwnFilmsAsTheyStand",
+         solidBrickWall,
+         SurfaceFilmUse::LayersOnly,
+         {0, 1, 2, 3},
+         S::Layer,
+         S::Layer,
+         0.04,
+         0.13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FilmedWall wall = WithSurfaceFilms(c.layers, c.use);
+        EXPECT_EQ(wall.origin, c.origin);
+        ASSERT_EQ(wall.layers.size(), c.origin.size());
+        for (size_t i = 0; i < wall.layers.size(); ++i) {
+            const WallLayer &l = wall.layers[i];
+            if (const std::optional<size_t> o = c.origin[i]) {
+                EXPECT_EQ(l.L, c.layers[*o].L);
+                EXPECT_EQ(l.k, c.layers[*o].k);
+                EXPECT_EQ(l.R, c.layers[*o].R);
+            } else {
+                EXPECT_EQ(l.L, 0);
+                EXPECT_EQ(l.k, 0);
+                EXPECT_EQ(l.R, i == 0 ? 0.04 : 0.13);
+            }
+        }
+        EXPECT_EQ(wall.outside.source, c.outside);
+        EXPECT_EQ(wall.inside.source, c.inside);
+        EXPECT_EQ(wall.outside.R, c.Rse);
+        EXPECT_EQ(wall.inside.R, c.Rsi);
+        EXPECT_EQ(wall.outside.layer.has_value(), c.outside == S::Layer);
+        EXPECT_EQ(wall.inside.layer.has_value(), c.inside == S::Layer);
+        if (c.inside == S::Layer) {
+            EXPECT_EQ(*wall.inside.layer, c.layers.size() - 1);
+        }
+
+        // The profile then finds the surfaces where the films end.
+        const TemperatureProfile p = CalcTemperatureProfile(wall.layers, 20, -5);
+        EXPECT_NEAR(p.Rse, c.Rse, 1e-15);
+        EXPECT_NEAR(p.Rsi, c.Rsi, 1e-15);
+    }
+    EXPECT_STREQ(FaceFilmSourceName(S::Standard), "standard");
+    EXPECT_STREQ(FaceFilmSourceName(S::Layer), "layer");
+    EXPECT_STREQ(FaceFilmSourceName(S::None), "none");
+}
+
+TEST(SurfaceFilms, ABareWallReadsAsTheSameWallWithTheStandardFilms)
+{
+    const std::vector<WallLayer> bare = {solid(220, 0.77, 1700, 0.8), solid(13, 0.57, 1300, 1)};
+    const TemperatureProfile filmed = CalcTemperatureProfile(
+        WithSurfaceFilms(bare, SurfaceFilmUse::StandardWhereMissing).layers, 20, -3);
+    const TemperatureProfile own = CalcTemperatureProfile(solidBrickWall, 20, -3);
+    EXPECT_EQ(filmed.boundaries, own.boundaries);
+    EXPECT_EQ(filmed.insideSurface, own.insideSurface);
+    EXPECT_EQ(filmed.fRsi, own.fRsi);
+    EXPECT_EQ(filmed.condensationFRsi, own.condensationFRsi);
+    // As it stands the bare wall has its surfaces at the air temperatures.
+    const TemperatureProfile asItStands
+        = CalcTemperatureProfile(WithSurfaceFilms(bare, SurfaceFilmUse::LayersOnly).layers, 20, -3);
+    EXPECT_EQ(asItStands.insideSurface, 20);
+    EXPECT_EQ(asItStands.outsideSurface, -3);
+    EXPECT_EQ(asItStands.fRsi, 1);
+}
+
+TEST(SurfaceFilms, FilmsAloneAreNoWall)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *name;
+        std::vector<WallLayer> layers;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"NoLayers", {}, "The wall has no thermal resistance."},
+        {"NoResistance", {WallLayer{20, 0, 0, 0, 0}}, "The wall has no thermal resistance."},
+        {"NaN", {solid(100, nan)}, "Layer 1: the conductivity is not a finite number (nan)."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SurfaceFilmUse use :
+             {SurfaceFilmUse::StandardWhereMissing, SurfaceFilmUse::LayersOnly}) {
+            try {
+                WithSurfaceFilms(c.layers, use);
+                ADD_FAILURE() << "no exception";
+            } catch (const std::invalid_argument &e) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
         }
     }
 }
