@@ -4,6 +4,7 @@
 #include "Format.h"
 #include "IdfExport.h"
 #include "IniText.h"
+#include "InputRanges.h"
 #include "LayerChecks.h"
 #include "NumberText.h"
 #include "SurfaceFilms.h"
@@ -87,6 +88,10 @@ class InputError : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Values outside the physical bounds were found: the run stops before anything is written.
+struct OutOfRange
+{};
 
 struct Options
 {
@@ -380,6 +385,31 @@ struct Composite
     // Each layer's material's source text, for --json; none for a missing material.
     std::vector<std::optional<std::string>> sources;
 };
+
+// Every value of the composite's layers outside the bounds the run takes, one message each
+// naming the file, the composite, the layer and the value. A missing material is reported as
+// such instead.
+std::vector<std::string> rangeProblems(const TCompositeReading &reading,
+                                       const std::string &materialsFile)
+{
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < reading.Layers.size(); ++i) {
+        const TReadLayer &layer = reading.Layers[i];
+        if (!layer.MaterialFound)
+            continue;
+        std::vector<std::string> found = MaterialRangeProblems(layer.Values);
+        // A conductivity out of range would only be reported twice through its resistance.
+        if (found.empty() && layer.Values.R == 0) {
+            if (const auto derived = DerivedResistanceProblem(layer.Thickness, layer.Values.k))
+                found.push_back(*derived);
+        }
+        for (const std::string &problem : found) {
+            problems.push_back(materialsFile + ": composite \"" + reading.Name + "\", layer "
+                               + std::to_string(i + 1) + " \"" + layer.Material + "\": " + problem);
+        }
+    }
+    return problems;
+}
 
 // The layers of a composite as its table holds them (the blank row of an empty table is no
 // layer).
@@ -912,9 +942,33 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
         }
     }
 
+    // Temperatures beyond the physical bounds are refused as input, before any file is read.
+    if (o.profile) {
+        const DisplayUnit temperature(utTemperature, o.imperial);
+        // Ten digits: -459.67 °F rather than the conversion's -459.66999999999996.
+        const auto bound = [&](double celsius) {
+            char buffer[32];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer,
+                                              temperature.shown(celsius),
+                                              std::chars_format::general, 10);
+            return std::string(buffer, result.ptr);
+        };
+        for (const auto &[option, value] :
+             {std::pair{"--inside", *o.inside}, {"--outside", *o.outside}}) {
+            if (!TemperatureRange.Contains(temperature.held(value))) {
+                err << CalcName << ": " << option << ": " << RangeNumber(value) << ' '
+                    << temperature.label << " is outside the temperatures taken: above "
+                    << bound(TemperatureRange.lo) << ' ' << temperature.label << ", up to "
+                    << bound(TemperatureRange.hi) << ' ' << temperature.label << '\n';
+                return ceBadInput;
+            }
+        }
+    }
+
     TDesignerUnits units;
     if (o.imperial)
         units.SetUnitSystem(TUnitSystem::Imperial);
+    std::vector<std::string> outOfRange;
 
     std::vector<Composite> composites;
     std::optional<TMaterialsDatabase> materials;
@@ -925,6 +979,10 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
         if (o.refresh) {
             RefreshAllComposites(o.composites, *materials, units,
                                  [&](const TCompositeReading &reading, const TCompositeView &view) {
+                                     // Stopping here leaves the database unwritten.
+                                     outOfRange = rangeProblems(reading, o.materials);
+                                     if (!outOfRange.empty())
+                                         throw OutOfRange();
                                      composites.push_back({reading, view, {}, {}});
                                  });
         } else {
@@ -946,10 +1004,14 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
                 TCompositeReading reading
                     = ReadComposite(o.composites, name, *materials, materialNames,
                                     units.Columns.Field(lcThickness));
+                for (std::string &problem : rangeProblems(reading, o.materials))
+                    outOfRange.push_back(std::move(problem));
                 TCompositeView view = ShowComposite(reading, units);
                 composites.push_back({std::move(reading), std::move(view), {}, {}});
             }
         }
+    } catch (const OutOfRange &) {
+        // Reported below with the rest.
     } catch (const InputError &e) {
         err << CalcName << ": " << e.what() << '\n';
         return ceBadInput;
@@ -959,6 +1021,14 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
     } catch (const EIniFileException &e) {
         err << CalcName << ": " << e.what() << '\n';
         return ceWriteFailed;
+    }
+
+    if (!outOfRange.empty()) {
+        for (const std::string &problem : outOfRange)
+            err << CalcName << ": " << problem << '\n';
+        err << CalcName << ": values outside the physical bounds are not calculated with; "
+                           "nothing is written\n";
+        return ceBadInput;
     }
 
     int code = ceOk;

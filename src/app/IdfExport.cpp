@@ -87,11 +87,65 @@ void field(std::string &out, const std::string &value, bool last, std::string_vi
     out += line + "!- " + std::string(comment) + "\n";
 }
 
-// A comment line; a text with a line break in it is cut there.
+bool continuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at the start of `text` (not ASCII); 0 when there is
+// none: a stray continuation byte, an overlong form, a surrogate or a cut sequence.
+std::size_t utf8SequenceAt(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
+    const unsigned lead = byte(0);
+    std::size_t length = 0;
+    unsigned lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        lo = lead == 0xE0 ? 0xA0 : 0x80;
+        hi = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        lo = lead == 0xF0 ? 0x90 : 0x80;
+        hi = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (byte(1) < lo || byte(1) > hi)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    }
+    return length;
+}
+
+// A comment: the text as far as its first line break, on as many comment lines as it needs to
+// keep each within IdfLineLimit bytes, broken at a blank where one lies in the second half of
+// the line.
 void comment(std::string &out, std::string_view text)
 {
-    const std::size_t end = text.find_first_of("\r\n");
-    out += "! " + std::string(text.substr(0, end)) + "\n";
+    std::string rest = IdfUtf8(text.substr(0, text.find_first_of("\r\n")));
+    const std::size_t room = IdfLineLimit - 2; // after "! "
+    do {
+        std::size_t end = rest.size();
+        if (end > room) {
+            end = room;
+            while (end > 0 && continuationByte(rest[end]))
+                --end;
+            const std::size_t blank = rest.rfind(' ', end);
+            if (blank != std::string::npos && blank > room / 2)
+                end = blank;
+        }
+        out += "! " + rest.substr(0, end) + "\n";
+        rest.erase(0, end);
+        if (!rest.empty() && rest.front() == ' ')
+            rest.erase(0, 1);
+    } while (!rest.empty());
 }
 
 } // namespace
@@ -114,12 +168,39 @@ IdfCompositeInput IdfInputOf(const TCompositeReading &reading, const TCompositeV
     return input;
 }
 
-std::string IdfName(std::string_view text, std::size_t limit)
+std::string IdfUtf8(std::string_view text)
 {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += char(c);
+        } else if (const std::size_t length = utf8SequenceAt(text.substr(i))) {
+            out.append(text.substr(i, length));
+            i += length - 1;
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string IdfName(std::string_view name, std::size_t limit)
+{
+    const std::string text = IdfUtf8(name);
     std::string s;
     s.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        // The control characters U+0080 to U+009F, which a Latin-1 byte may have given.
+        if (static_cast<unsigned char>(c) == 0xC2 && i + 1 < text.size()
+            && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            s += ' ';
+            ++i;
+            continue;
+        }
         if ((c == ',' || c == ';') && i + 1 < text.size() && text[i + 1] == ' ') {
             // "Brick, outer leaf" reads best as "Brick - outer leaf".
             while (!s.empty() && s.back() == ' ')
@@ -236,11 +317,19 @@ std::vector<std::string> TIdfExport::Add(const IdfCompositeInput &composite)
                                     "does not take.");
                 continue;
             }
+            const bool withMass = v.ro > 0 && v.Cp * 1000 >= IdfLeastSpecificHeat;
+            // Only a Material carries its thickness; a resistance has no such bound.
+            if (withMass && v.L / 1000 > IdfMaxThickness) {
+                reasons.push_back(layerName(i, layer) + ": its thickness " + number(v.L)
+                                  + " mm is above the most an EnergyPlus Material takes ("
+                                  + number(IdfMaxThickness) + " m).");
+                continue;
+            }
             // Appended piece by piece: the joined form trips a false GCC 12 -Wrestrict warning.
             p.tail = " ";
             p.tail += IdfThicknessText(v.L);
             const double specificHeat = v.Cp * 1000;
-            if (v.ro > 0 && specificHeat >= IdfLeastSpecificHeat) {
+            if (withMass) {
                 p.material.Kind = IdfMaterialKind::Material;
                 p.material.Thickness = v.L / 1000;
                 p.material.Conductivity = v.k;

@@ -11,6 +11,10 @@
 // resistance, which does not depend on the thickness; it is named after the material alone.
 // Every distinct object is written once however many layers or composites use it.
 //
+// Every text is written as UTF-8: a name or source text that is not valid UTF-8 has its other
+// bytes read as Latin-1 characters (as the JSON output reads them). A comment longer than an
+// IDF line takes (IdfLineLimit) goes on as many comment lines as it needs.
+//
 // Names: ", " and "; " become " - ", any other comma or semicolon "-", and "!" (which starts a
 // comment in IDF) "-"; control characters become blanks. A name is cut to IdfNameLimit bytes
 // (at a character boundary; a Material keeps its thickness at the end). EnergyPlus compares
@@ -24,9 +28,9 @@
 //
 // A composite is exported whole or not at all: one with a missing material, a value that is not
 // a finite number or is negative, a layer with neither conductivity nor resistance, a conductive
-// layer of no thickness, a fixed resistance with a thickness at a face, a resistance below
-// EnergyPlus's least (0.001 m²K/W), no layer left once its films are out, or more layers than a
-// Construction takes, is refused with the reasons.
+// layer of no thickness or thicker than a Material takes (IdfMaxThickness), a fixed resistance
+// with a thickness at a face, a resistance below EnergyPlus's least (0.001 m²K/W), no layer left
+// once its films are out, or more layers than a Construction takes, is refused with the reasons.
 
 #include "WallCalc.h"
 
@@ -47,6 +51,10 @@ inline constexpr std::size_t IdfMaxLayers = 10;
 inline constexpr double IdfLeastResistance = 0.001;
 // EnergyPlus's least specific heat of a Material, J/(kg·K).
 inline constexpr double IdfLeastSpecificHeat = 100;
+// The thickest Material EnergyPlus reads, m.
+inline constexpr double IdfMaxThickness = 3.0;
+// The longest line EnergyPlus reads, in characters; a line here never has more bytes.
+inline constexpr std::size_t IdfLineLimit = 500;
 
 // One layer of a composite to export.
 struct IdfLayerInput
@@ -68,6 +76,10 @@ struct IdfCompositeInput
 // its material's source text from `materials`.
 IdfCompositeInput IdfInputOf(const TCompositeReading &reading, const TCompositeView &view,
                              TMaterialsDatabase &materials);
+
+// The text as UTF-8: every valid UTF-8 sequence as it is, any other byte as the Latin-1
+// character of its value.
+std::string IdfUtf8(std::string_view text);
 
 // An IDF object name for a text: the replacements and the cut described above, without the
 // numbering.

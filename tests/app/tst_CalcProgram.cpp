@@ -1087,4 +1087,140 @@ TEST_F(CalcFaces, AFilmWithAThicknessIsNotExported)
     EXPECT_NE(r.err.find("no composite to export; nothing is written"), std::string::npos) << r.err;
 }
 
+// --- Values outside the physical bounds, missing materials and unreadable composites ---------
+
+TEST_F(CalcProgram, ValuesOutsideThePhysicalBoundsAreRefusedAndNothingIsWritten)
+{
+    const struct
+    {
+        const char *name;
+        const char *material; // the keys of material "Bad"
+        const char *lines;    // composite "Bad" after its Count
+        std::vector<std::string> errHas;
+    } cases[] = {
+        {"ConductivityBelowTheLeast",
+         "k=1e-320\r\nro=1000\r\ncp=1\r\n",
+         "Count=1\r\nLine1=Bad, 100\r\n",
+         {"layer 1 \"Bad\": the conductivity k=1e-320 is outside 0 (none) or 0.0001 to 1000 "
+          "W/mK"}},
+        {"HugeDensityAndSpecificHeat",
+         "k=1\r\nro=1e300\r\ncp=1e300\r\n",
+         "Count=1\r\nLine1=Bad, 100\r\n",
+         {"layer 1 \"Bad\": the density ro=1e+300 is outside 0 to 25000 kg/m³",
+          "layer 1 \"Bad\": the specific heat cp=1e+300 is outside 0 to 20 kJ/kgK"}},
+        {"TwoHugeResistances",
+         "R=1e308\r\n",
+         "Count=2\r\nLine1=Bad, 0\r\nLine2=Bad, 0\r\n",
+         {"layer 1 \"Bad\": the resistance R=1e+308 is outside 0 to 100 m²K/W",
+          "layer 2 \"Bad\": the resistance R=1e+308 is outside 0 to 100 m²K/W"}},
+        {"NegativeDensity",
+         "k=1\r\nro=-5\r\ncp=1\r\n",
+         "Count=1\r\nLine1=Bad, 100\r\n",
+         {"layer 1 \"Bad\": the density ro=-5 is outside 0 to 25000 kg/m³"}},
+        {"DerivedResistanceAboveTheMost",
+         "k=0.0001\r\nro=30\r\ncp=1\r\n",
+         "Count=1\r\nLine1=Bad, 100\r\n",
+         {"layer 1 \"Bad\": the resistance 0.001 × L / k = ",
+          " m²K/W (L 100 mm, k 0.0001 W/mK) is outside 0 to 100 m²K/W"}},
+    };
+    const std::string output = path("out.csv");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string materials = std::string(Materials) + "[Bad]\r\n" + c.material;
+        const std::string composites = std::string(Composites) + "\r\n[Bad]\r\n" + c.lines;
+        write("materials.dat", materials);
+        write("composition.dat", composites);
+        for (const std::vector<std::string> &args :
+             {std::vector<std::string>{}, {"--refresh"}, {"--json", "bad", "wall"},
+              {"--csv", "--output", output}}) {
+            const CalcRun r = runOnFiles(args);
+            EXPECT_EQ(r.code, ceBadInput) << r.err;
+            EXPECT_EQ(r.out, "");
+            for (const std::string &has : c.errHas) {
+                EXPECT_NE(r.err.find(has), std::string::npos) << has << "\n" << r.err;
+            }
+            EXPECT_NE(r.err.find("strativo-calc: " + m_materials + ": composite \"Bad\", layer "),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("nothing is written"), std::string::npos) << r.err;
+            EXPECT_EQ(read("composition.dat"), composites);
+            EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+        }
+        // The composites that do not use the material are calculated as ever.
+        const CalcRun wall = runOnFiles({"Wall"});
+        EXPECT_EQ(wall.code, ceOk) << wall.err;
+        EXPECT_NE(wall.out.find("Wall            3.1963"), std::string::npos) << wall.out;
+    }
+}
+
+TEST_F(CalcProgram, ValuesAtThePhysicalBoundsAreCalculated)
+{
+    write("materials.dat", std::string(Materials)
+                               + "[Dense]\r\nk=1000\r\nro=25000\r\ncp=20\r\n"
+                                 "[Gap]\r\nR=100\r\n[Slow]\r\nk=0.0001\r\nro=0\r\ncp=0\r\n");
+    write("composition.dat", std::string(Composites)
+                                 + "\r\n[Edge]\r\nCount=3\r\nLine1=Dense, 10000\r\n"
+                                   "Line2=Gap, 0\r\nLine3=Slow, 5\r\n");
+    const CalcRun r = runOnFiles({"--json", "Edge"});
+    ASSERT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.err, "");
+    const QJsonObject edge = QJsonDocument::fromJson(QByteArray::fromStdString(r.out))
+                                 .object()["composites"]
+                                 .toArray()[0]
+                                 .toObject();
+    // Rt = 10 / 1000 + 100 + 0.005 / 0.0001 = 150.01; Cw = 10000 x 25000 x 20 / 3600.
+    EXPECT_EQ(edge["Uo"].toDouble(), 0.0066662);
+    EXPECT_NEAR(edge["Cw"].toDouble(), 10000.0 * 25000 * 20 / 3600, 0.05);
+}
+
+TEST_F(CalcProgram, TemperaturesOutsideThePhysicalBoundsAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+        int code;
+        const char *err; // the whole of standard error, when refused
+    } cases[] = {
+        {"BelowAbsoluteZero",
+         {"--inside", "20", "--outside", "-300"},
+         ceBadInput,
+         "strativo-calc: --outside: -300 °C is outside the temperatures taken: above -273.15 °C, "
+         "up to 500 °C\n"},
+        {"AbsoluteZeroItself",
+         {"--inside", "-273.15", "--outside", "0"},
+         ceBadInput,
+         "strativo-calc: --inside: -273.15 °C is outside the temperatures taken: above -273.15 "
+         "°C, up to 500 °C\n"},
+        {"Huge",
+         {"--inside", "1e308", "--outside", "0"},
+         ceBadInput,
+         "strativo-calc: --inside: 1e+308 °C is outside the temperatures taken: above -273.15 °C, "
+         "up to 500 °C\n"},
+        {"ImperialBelowAbsoluteZero",
+         {"--imperial", "--inside", "68", "--outside", "-460"},
+         ceBadInput,
+         "strativo-calc: --outside: -460 °F is outside the temperatures taken: above -459.67 °F, "
+         "up to 932 °F\n"},
+        {"JustWithin", {"--inside", "500", "--outside", "-273"}, ceOk, nullptr},
+        {"ImperialJustWithin", {"--imperial", "--inside", "932", "--outside", "-459"}, ceOk, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--profile");
+        args.push_back("Wall");
+        const CalcRun r = runOnFiles(args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.err) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, c.err);
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_NE(r.out.find("Temperature profile of \"Wall\""), std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
+        }
+    }
+}
+
 } // namespace

@@ -287,4 +287,128 @@ TEST(IdfExport, AnAirSpaceGivenByItsResistanceBesideAFilmIsALayer)
     EXPECT_NEAR(1 / (c.Resistance + c.OutsideFilm + c.InsideFilm), 1 / 0.583117, 1e-5);
 }
 
+TEST(IdfExport, MaterialThickerThanEnergyPlusTakesIsRefused)
+{
+    const struct
+    {
+        const char *name;
+        IdfLayerInput layer;
+        const char *reason; // null: exported
+    } cases[] = {
+        {"ThreeMetresFit", conductive("Earth bank", 3000, 1.5, 1800, 1), nullptr},
+        {"AboveThreeMetres",
+         conductive("Earth bank", 3000.5, 1.5, 1800, 1),
+         "Layer 2 \"Earth bank\": its thickness 3000.5 mm is above the most an EnergyPlus "
+         "Material takes (3 m)."},
+        // Written as its resistance only, which carries no thickness.
+        {"ResistanceOnly", conductive("Loose fill, no data", 4000, 0.05, 0, 0), nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TIdfExport idf;
+        const std::vector<std::string> reasons = idf.Add({c.name, {Outside, c.layer, Inside}});
+        if (c.reason) {
+            EXPECT_EQ(reasons, std::vector<std::string>{c.reason});
+            EXPECT_TRUE(idf.Materials().empty());
+            EXPECT_TRUE(idf.Constructions().empty());
+        } else {
+            EXPECT_EQ(reasons, std::vector<std::string>{});
+            EXPECT_EQ(idf.Constructions().size(), 1u);
+        }
+    }
+}
+
+TEST(IdfExport, TextsThatAreNotUtf8AreWrittenAsUtf8)
+{
+    const struct
+    {
+        const char *name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"Latin1Byte", "Caf\xe9", "Caf\xc3\xa9"},
+        {"ValidUtf8StaysAsItIs", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa7\xb1", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa7\xb1"},
+        {"LeadByteCutOff", "Ziegel \xc3", "Ziegel \xc3\x83"},
+        {"StrayContinuationByte", "\xa9 1999", "\xc2\xa9 1999"},
+        {"OverlongForm", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+        {"Surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+        {"AboveTheLastCharacter", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IdfUtf8(c.text), c.expected);
+    }
+    // A C1 control character read from a Latin-1 byte is a control character in a name too.
+    EXPECT_EQ(IdfName("Gr\xf6\xdf" "e\x85" "neu"), "Gr\xc3\xb6\xc3\x9f" "e neu");
+
+    TIdfExport idf;
+    IdfLayerInput brick = conductive("Ziegel gro\xdf", 100, 0.77, 1700, 1);
+    brick.Source = "\xa9 Hersteller";
+    ASSERT_TRUE(idf.Add({"M\xfcller wall", {Outside, brick, Inside}}).empty());
+    const std::string text = idf.Text({"strativo-calc", "", "/d/m\xe4.dat", "/d/c.dat"});
+    const IdfFile file = ReadIdf(text);
+    ASSERT_EQ(file.error, "") << text;
+    const std::vector<IdfObject> expected = {
+        {"Material", {"Ziegel gro\xc3\x9f 100mm", "MediumRough", "0.1", "0.77", "1700", "1000"}},
+        {"Construction", {"M\xc3\xbcller wall", "Ziegel gro\xc3\x9f 100mm"}},
+    };
+    EXPECT_EQ(file.objects, expected) << text;
+    EXPECT_EQ(file.comments[1], "Materials database: /d/m\xc3\xa4.dat");
+    EXPECT_NE(text.find("! \"Ziegel gro\xc3\x9f\": \xc2\xa9 Hersteller\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("! Composite \"M\xc3\xbcller wall\", outside"), std::string::npos) << text;
+}
+
+TEST(IdfExport, LongCommentsGoOnAsManyLinesAsTheyNeed)
+{
+    std::string words; // 1200 bytes of words
+    while (words.size() < 1200)
+        words += "table " + std::to_string(words.size()) + " ";
+    words.pop_back();
+    std::string unbroken; // 1200 bytes of two-byte characters, no blank
+    for (int i = 0; i < 600; ++i)
+        unbroken += "\xc3\xa9";
+    const std::string longName(700, 'n');
+
+    TIdfExport idf;
+    IdfLayerInput brick = conductive("Brick", 100, 0.77, 1700, 1);
+    brick.Source = words;
+    IdfLayerInput block = conductive("Block", 100, 0.19, 600, 1);
+    block.Source = unbroken;
+    ASSERT_TRUE(idf.Add({longName, {Outside, brick, block, Inside}}).empty());
+    const std::string text = idf.Text({"strativo-calc", "", "/d/" + longName + ".dat", "c.dat"});
+
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - start, IdfLineLimit) << text.substr(start, end - start);
+        start = end + 1;
+    }
+    const IdfFile file = ReadIdf(text);
+    ASSERT_EQ(file.error, "") << text;
+    // Every comment is whole when its lines are joined again: at the blank each was broken at,
+    // or, without one, at a character boundary.
+    std::string joined;
+    for (const std::string &line : file.comments)
+        joined += line + "\n";
+    const auto joinedFrom = [&](const std::string &whole, const char *separator) {
+        const size_t at = joined.find(whole.substr(0, 9));
+        if (at == std::string::npos)
+            return std::string();
+        std::string lines;
+        size_t pos = at;
+        for (int piece = 0; pos < joined.size() && lines.size() < whole.size(); ++piece) {
+            const size_t end = joined.find('\n', pos);
+            lines += (piece ? separator : "") + joined.substr(pos, end - pos);
+            pos = end + 1;
+        }
+        return lines;
+    };
+    EXPECT_EQ(joinedFrom("\"Brick\": " + words, " "), "\"Brick\": " + words);
+    EXPECT_EQ(joinedFrom("\"Block\": " + unbroken, ""), "\"Block\": " + unbroken);
+    EXPECT_NE(joined.find("Materials database: /d/nnn"), std::string::npos);
+    EXPECT_NE(joined.find(longName.substr(0, 300)), std::string::npos);
+}
+
 } // namespace
