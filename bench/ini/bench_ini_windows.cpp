@@ -1,7 +1,8 @@
 // How long the INI windows hold the user-interface thread: the INI text editor loading, showing,
 // editing and saving a generated INI file of about 50 MB, against the floor of reading the file
-// and against QPlainTextEdit taking the same text; and the section picker filling, showing and
-// finding in a list of 10,000 names.
+// and against QPlainTextEdit taking the same text; the section picker filling, showing and
+// finding in a list of 10,000 names; and its filter narrowing lists of 1,000 and 10,000 names as
+// the user types.
 //
 // Usage: bench_ini_windows [folder]   (files are generated in the folder, by default a temporary
 // one). Prints wall time (what the user waits) and CPU time of the thread (steadier on a shared
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -215,6 +217,49 @@ void benchPicker()
     form.hide();
 }
 
+// Typing into the picker's filter: each key narrows the whole list and repaints it.
+void benchPickerFilter(int count)
+{
+    std::mt19937 random(7);
+    std::vector<std::string> names;
+    names.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s %05u", (i % 3) ? "Brick, common" : "Mineral wool",
+                      unsigned(random() % 100000));
+        names.emplace_back(name);
+    }
+    TSelectSectionForm form;
+    form.SetItems(names);
+    form.show();
+    form.activateWindow();
+    waitExposed(&form);
+    QLineEdit *filter = form.FilterEd();
+    std::printf("\nsection picker filter, %d names\n", count);
+    for (const char *typed : {"m", "wool 1", "brick, common 12"}) {
+        char label[96];
+        std::snprintf(label, sizeof label, "type \"%s\" key by key, each narrowing and repainting",
+                      typed);
+        int listed = 0;
+        print(label, best([&] {
+                  filter->clear();
+                  QApplication::processEvents();
+                  Timing t = measure(
+                      [&] { QTest::keyClicks(filter, QString::fromLatin1(typed)); }, &form);
+                  listed = form.ListedCount();
+                  return t;
+              }));
+        std::printf("  listed: %d\n", listed);
+    }
+    print("clear the filter (whole list again) and repaint",
+          best([&] {
+              QTest::keyClicks(filter, QStringLiteral("wool"));
+              QApplication::processEvents();
+              return measure([&] { filter->clear(); }, &form);
+          }));
+    form.hide();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -227,6 +272,8 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     const std::string folder = argc > 1 ? argv[1] : temp.path().toStdString();
     benchPicker();
+    benchPickerFilter(1000);
+    benchPickerFilter(PickerNames);
     std::printf("\n");
     benchEditor(folder);
     return 0;

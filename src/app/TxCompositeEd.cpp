@@ -1,6 +1,7 @@
 #include "TxCompositeEd.h"
 
 #include "Application.h"
+#include "DataFileLock.h"
 #include "DesignerGlyphs.h"
 #include "DesignerSettings.h"
 #include "FmtEditRules.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -126,6 +128,98 @@ bool isEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// While the designer is busy: a wait cursor and, once the wait has lasted half a second, a
+// message in the status line saying what it waits for. Nothing here processes events: the
+// keys the user types meanwhile stay queued, in order, for when the designer is free; only the
+// status line is painted at once.
+class BusyFeedback
+{
+public:
+    static constexpr qint64 MessageAfterMs = 500;
+
+    explicit BusyFeedback(QLabel &status) : m_status(status) {}
+    ~BusyFeedback() { Stop(); }
+    BusyFeedback(const BusyFeedback &) = delete;
+    BusyFeedback &operator=(const BusyFeedback &) = delete;
+
+    void Start()
+    {
+        if (m_cursor)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_cursor = true;
+        if (!m_clock.isValid())
+            m_clock.start();
+    }
+
+    // Shows `what` once the designer has been busy for half a second.
+    void Tell(const QString &what)
+    {
+        if (!m_clock.isValid() || m_clock.elapsed() < MessageAfterMs || m_status.text() == what)
+            return;
+        if (!m_told)
+            m_before = m_status.text();
+        m_told = true;
+        m_status.setText(what);
+        m_status.repaint();
+    }
+
+    void Stop()
+    {
+        if (m_cursor) {
+            QApplication::restoreOverrideCursor();
+            m_cursor = false;
+        }
+        if (m_told) {
+            m_status.setText(m_before);
+            m_told = false;
+        }
+    }
+
+private:
+    QLabel &m_status;
+    QElapsedTimer m_clock;
+    QString m_before;
+    bool m_cursor = false;
+    bool m_told = false;
+};
+
+// While it lives, a wait for a data file's lock shows as BusyFeedback, naming the file and the
+// program that holds it.
+class LockWaitFeedback
+{
+public:
+    explicit LockWaitFeedback(QLabel &status) : m_busy(status)
+    {
+        m_previous = DataFileLock::SetWaitHook(
+            [this](const DataFileLock &lock, std::chrono::milliseconds, bool done) {
+                if (done) {
+                    m_busy.Stop();
+                    return;
+                }
+                m_busy.Start();
+                m_busy.Tell(WaitMessage(lock));
+            });
+    }
+    ~LockWaitFeedback() { DataFileLock::SetWaitHook(std::move(m_previous)); }
+    LockWaitFeedback(const LockWaitFeedback &) = delete;
+    LockWaitFeedback &operator=(const LockWaitFeedback &) = delete;
+
+    static QString WaitMessage(const DataFileLock &lock)
+    {
+        const std::string &file = lock.DataFile();
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        const std::string holder = lock.Holder();
+        return QStringLiteral("Waiting for %1, which %2 is changing...")
+            .arg(fromBytes(name),
+                 holder.empty() ? QStringLiteral("another program") : fromBytes(holder));
+    }
+
+private:
+    BusyFeedback m_busy;
+    DataFileLock::WaitHook m_previous;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -230,8 +324,10 @@ void TCompositeEdForm::CreateControls()
     m_speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     m_speedButton1->setGeometry(210, 80, 23, 22);
     m_speedButton1->setIcon(ChooseGlyph());
-    m_speedButton1->setFocusPolicy(Qt::NoFocus);
-    m_speedButton1->setToolTip(QStringLiteral("Choose a material"));
+    // A tab stop, so that a material can be chosen without the mouse (Space opens the picker,
+    // as do F4 and Alt+Down in the layer field).
+    m_speedButton1->setFocusPolicy(Qt::StrongFocus);
+    m_speedButton1->setToolTip(QStringLiteral("Choose a material (F4)"));
     connect(m_speedButton1, &QToolButton::clicked, this, &TCompositeEdForm::SpeedButton1Click);
 
     makeLabel(panel1, "Label6", QStringLiteral("Thickness"), 21, 119);
@@ -360,7 +456,8 @@ void TCompositeEdForm::CreateControls()
 
     // Tab order: name, layer, thickness, then the result fields (no tab stops) and the table.
     setTabOrder(m_nameEd, m_edLayer);
-    setTabOrder(m_edLayer, m_thicknessEd);
+    setTabOrder(m_edLayer, m_speedButton1);
+    setTabOrder(m_speedButton1, m_thicknessEd);
     setTabOrder(m_thicknessEd, m_loEd);
     setTabOrder(m_loEd, m_uoEd);
     setTabOrder(m_uoEd, m_cpEd);
@@ -500,6 +597,10 @@ bool TCompositeEdForm::eventFilter(QObject *watched, QEvent *event)
                            || (widget == this && !QApplication::focusWidget());
         if (first && widget->window() == this && isVisible()) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            if (widget == m_edLayer && OpensMaterialPicker(*key)) {
+                SpeedButton1Click();
+                return true;
+            }
             if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
                 && FormKeyDown(widget, key->key()))
                 return true;
@@ -512,10 +613,18 @@ bool TCompositeEdForm::FormKeyDown(QWidget *focused, int key)
 {
     const bool enter = isEnter(key);
     if (enter || key == Qt::Key_Up || key == Qt::Key_Down) {
+        if (TableCellKey(focused, enter))
+            return true;
+        if (m_wallGrid->isAncestorOf(focused))
+            return false;
         if (auto *edit = qobject_cast<TxCustomEdit *>(focused))
             edit->CommitEdit();
         if (qobject_cast<QLineEdit *>(focused)) {
             focusNextPrevChild(key != Qt::Key_Up);
+            // Enter, Up and Down move from field to field: the material button between the
+            // layer and the thickness is a tab stop only.
+            if (QApplication::focusWidget() == m_speedButton1)
+                focusNextPrevChild(key != Qt::Key_Up);
             return true;
         }
         return false;
@@ -525,6 +634,31 @@ bool TCompositeEdForm::FormKeyDown(QWidget *focused, int key)
         return true;
     }
     return false;
+}
+
+bool TCompositeEdForm::OpensMaterialPicker(const QKeyEvent &key)
+{
+    // The desktop's keys for opening a drop-down list.
+    const Qt::KeyboardModifiers mods
+        = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    return (key.key() == Qt::Key_F4 && mods == Qt::NoModifier)
+           || (key.key() == Qt::Key_Down && mods == Qt::AltModifier);
+}
+
+bool TCompositeEdForm::TableCellKey(QWidget *focused, bool enter)
+{
+    // The table's cell editor is the table's own: Up and Down are its row moves, and Enter
+    // stores the cell and goes on to the same cell of the next row, as in any grid, instead of
+    // leaving for the name field where the next digits typed would replace the name.
+    if (!enter || !m_wallGrid->isAncestorOf(focused) || !m_wallGrid->Editing())
+        return false;
+    StoreCellEdit();
+    m_wallGrid->setFocus();
+    if (m_wallGrid->CurRow() < m_wallGrid->RowCount() - 1) {
+        m_wallGrid->SetCurRow(m_wallGrid->CurRow() + 1);
+        WallGridClick();
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -576,15 +710,38 @@ void TCompositeEdForm::ReadBtnClick()
     picker.SetItems(m_compositeNames);
     picker.SelectItem(toBytes(m_nameEd->text()));
     picker.SetStatusDescriber({});
-    if (picker.exec() == TSelectSectionForm::mrOk)
-        ReadComposite(picker.SelectedText());
+    if (picker.exec() != TSelectSectionForm::mrOk || picker.SelectedIndex() < 0)
+        return;
+    StoreCellEdit();
+    if (!SaveBeforeReplacing())
+        return;
+    // What the table showed was written or given up by the user's own answer.
+    m_modified = false;
+    ReadComposite(picker.SelectedText());
+}
+
+bool TCompositeEdForm::SaveBeforeReplacing()
+{
+    if (!m_modified)
+        return true;
+    const auto answer = QMessageBox::question(
+        this, ApplicationTitle, QStringLiteral("Last change was not saved, Save now?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        WriteBtnClick();
+        // A name the Write command refused wrote nothing: the work stays on the screen.
+        return !m_modified;
+    }
+    // Cancel, Escape or a box closed otherwise: nothing is replaced.
+    return answer == QMessageBox::No;
 }
 
 void TCompositeEdForm::WriteBtnClick()
 {
     StoreCellEdit();
     const QString name = m_nameEd->text();
-    if (name.isEmpty()) {
+    // A name of blanks is no name: written, it would be a section nobody can read back.
+    if (name.trimmed().isEmpty()) {
         ShowMessage(QStringLiteral("Composite name cannot be blank..."));
         return;
     }
@@ -611,7 +768,19 @@ void TCompositeEdForm::EditBtnClick()
 
 void TCompositeEdForm::RefreshBtnClick()
 {
-    RefreshAllComposites();
+    StoreCellEdit();
+    if (!SaveBeforeReplacing())
+        return;
+    try {
+        RefreshAllComposites();
+    } catch (const std::exception &error) {
+        // Every composite is read before anything is written, in one change of the file: a
+        // failure leaves the file and the table as they were, and the user must know that.
+        QMessageBox::critical(this, ApplicationTitle,
+                              fromBytes(error.what())
+                                  + QStringLiteral("\n\nNothing was refreshed: %1 is unchanged.")
+                                        .arg(fromBytes(CompositesFile())));
+    }
 }
 
 void TCompositeEdForm::MaterialBtnClick()
@@ -645,7 +814,8 @@ void TCompositeEdForm::SpeedButton1Click()
     picker.SetItems(m_materialNames);
     picker.SelectItem(toBytes(m_edLayer->text()));
     picker.SetStatusDescriber([this](const std::string &name) { return MaterialSummary(name); });
-    if (picker.exec() == TSelectSectionForm::mrOk) {
+    // Nothing chosen (a filter that lists nothing) keeps the material in hand.
+    if (picker.exec() == TSelectSectionForm::mrOk && picker.SelectedIndex() >= 0) {
         const std::string chosen = picker.SelectedText();
         m_lastLayer = IndexOfName(m_materialNames, chosen);
         m_edLayer->setText(fromBytes(chosen));
@@ -676,11 +846,21 @@ void TCompositeEdForm::AddBtnClick()
 
 void TCompositeEdForm::Delete1Click()
 {
-    QMessageBox box(QMessageBox::Warning, ApplicationTitle, QStringLiteral("Delete row?"),
+    StoreCellEdit();
+    const int row = std::max(1, m_wallGrid->CurRow());
+    // The question names the row it removes, and a stray Enter keeps it.
+    const QString layer = m_wallGrid->CellText(lcDescription, row);
+    const QString question = layer.isEmpty()
+                                 ? QStringLiteral("Delete row %1?").arg(row)
+                                 : QStringLiteral("Delete row %1, %2?").arg(row).arg(layer);
+    QMessageBox box(QMessageBox::Warning, ApplicationTitle, question,
                     QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
         return;
-    const int row = std::max(1, m_wallGrid->CurRow());
+    // The layer is gone from the table but still in the file: a change to save or to lose
+    // knowingly.
+    m_modified = true;
     if (DataRowCount() >= 2) {
         m_wallGrid->RowStrings(row)->Clear();
         m_ownRowMoves = true;
@@ -736,8 +916,15 @@ void TCompositeEdForm::WallGridMouseDown(Qt::MouseButton button, int x, int y)
     int32_t col = 0;
     int32_t row = 0;
     m_wallGrid->PointToCell(x, y, col, row);
-    if (row != 0)
-        m_gridPopup->popup(QCursor::pos());
+    if (row <= 0 || row >= m_wallGrid->RowCount())
+        return;
+    // The menu's commands act on the current row: the row clicked becomes it first.
+    if (row != m_wallGrid->CurRow()) {
+        StoreCellEdit();
+        m_wallGrid->SetCurRow(row);
+        WallGridClick();
+    }
+    m_gridPopup->popup(QCursor::pos());
 }
 
 void TCompositeEdForm::WallGridKeyDown(int &key)
@@ -992,7 +1179,9 @@ void TCompositeEdForm::ReadComposite(const std::string &name)
 void TCompositeEdForm::WriteComposite()
 {
     TCompositeRecord record;
-    record.Name = toBytes(m_nameEd->text());
+    // Blanks alone name nothing: stored as a composite without a name is.
+    const QString name = m_nameEd->text();
+    record.Name = name.trimmed().isEmpty() ? std::string() : toBytes(name);
     record.Uo = numberOf(m_uoEd->GetValue());
     record.Cw = numberOf(m_cpEd->GetValue());
     record.e = numberOf(m_rFractEd->GetValue());
@@ -1002,6 +1191,7 @@ void TCompositeEdForm::WriteComposite()
         record.Lines.push_back({toBytes(m_wallGrid->CellText(lcDescription, row)),
                                 m_wallGrid->GetCellHeldNumber(lcThickness, row)});
     }
+    const LockWaitFeedback waiting(*m_statusText);
     ::WriteComposite(CompositesFile(), record);
 }
 
@@ -1020,14 +1210,30 @@ void TCompositeEdForm::RefreshAllComposites()
     TDesignerUnits units;
     CopyUnitsTo(units);
     std::optional<TCompositeReading> last;
-    ::RefreshAllComposites(CompositesFile(), Materials(), units,
-                           [this, &last](const TCompositeReading &reading, const TCompositeView &) {
-                               ReportReading(reading);
-                               last = reading;
-                           });
+    {
+        // A large file takes a while: the user sees that the designer works, and on what.
+        BusyFeedback busy(*m_statusText);
+        busy.Start();
+        const LockWaitFeedback waiting(*m_statusText);
+        int read = 0;
+        ::RefreshAllComposites(
+            CompositesFile(), Materials(), units,
+            [this, &last, &busy, &read](const TCompositeReading &reading, const TCompositeView &) {
+                if (!reading.Notes.empty() || !reading.Missing.empty()) {
+                    // A report is answered with the ordinary cursor.
+                    busy.Stop();
+                    ReportReading(reading);
+                    busy.Start();
+                }
+                last = reading;
+                busy.Tell(QStringLiteral("Refreshing all composites: %1 read...").arg(++read));
+            });
+    }
     if (!last)
         return;
-    // The table shows the last composite as it was written; its reports were shown above.
+    // The table shows the last composite as it was written; its reports were shown above. What
+    // it showed before was saved or given up when the user was asked.
+    m_modified = false;
     ClearLayers();
     m_nameEd->SetText(fromBytes(last->Name));
     PutReading(*last);

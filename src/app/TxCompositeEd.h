@@ -27,6 +27,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QAction;
+class QKeyEvent;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
@@ -152,9 +153,17 @@ private:
     void FormActivate();
     // Gives whether the window may close.
     bool FormCloseQuery();
+    // Before the table is replaced by other composites: when it has unsaved changes, asks
+    // whether to save them (Yes writes with the name checks, No gives them up, Cancel keeps
+    // them). Gives whether the table may be replaced.
+    bool SaveBeforeReplacing();
     void FormClose();
     // Gives true when the key was consumed.
     bool FormKeyDown(QWidget *focused, int key);
+    // F4 or Alt+Down, which open the material picker from the layer field.
+    static bool OpensMaterialPicker(const QKeyEvent &key);
+    // Enter in the table's cell editor; gives true when the key was consumed.
+    bool TableCellKey(QWidget *focused, bool enter);
     void ThicknessEdExit();
 
     void WallGridDoSetData(int col, int row);

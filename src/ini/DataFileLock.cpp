@@ -18,6 +18,9 @@ std::string programName()
     return name;
 }
 
+// Per thread: a window's hook is never called from another thread's wait.
+thread_local DataFileLock::WaitHook waitHook;
+
 } // namespace
 
 DataFileLock::DataFileLock(std::string dataFile)
@@ -67,13 +70,33 @@ DataFileLock::Result DataFileLock::TryAcquire()
     return Result::Busy;
 }
 
+DataFileLock::WaitHook DataFileLock::SetWaitHook(WaitHook hook)
+{
+    std::swap(waitHook, hook);
+    return hook;
+}
+
 DataFileLock::Result DataFileLock::Acquire(std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timeout;
+    // A copy: the hook may set another one.
+    const WaitHook hook = waitHook;
+    const auto waited = [start] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    };
+    bool waiting = false;
     for (;;) {
         const Result result = TryAcquire();
-        if (result != Result::Busy || std::chrono::steady_clock::now() >= deadline)
+        if (result != Result::Busy || std::chrono::steady_clock::now() >= deadline) {
+            if (waiting && hook)
+                hook(*this, waited(), true);
             return result;
+        }
+        waiting = true;
+        if (hook)
+            hook(*this, waited(), false);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

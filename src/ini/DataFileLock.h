@@ -23,6 +23,7 @@
 //     }
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 class DataFileLock
@@ -42,8 +43,18 @@ public:
 
     // Takes the lock if it is free, without waiting.
     Result TryAcquire();
-    // Takes the lock, waiting at most `timeout` for another holder to release it.
+    // Takes the lock, waiting at most `timeout` for another holder to release it. While it
+    // waits it tells the thread's wait hook, if one is set.
     Result Acquire(std::chrono::milliseconds timeout);
+
+    // Told while Acquire finds the lock busy and waits: at each new try (some 50 times a
+    // second) with the time waited so far and `done` false, and once more with `done` true when
+    // the wait ends, taken or not. Not called at all when the lock is free at once. A window
+    // sets one to show that it waits and for what; the hook must not ask for this lock.
+    using WaitHook = std::function<void(const DataFileLock &lock, std::chrono::milliseconds waited,
+                                        bool done)>;
+    // Sets the calling thread's hook (an empty function for none) and gives the one it had.
+    static WaitHook SetWaitHook(WaitHook hook);
     // Removes the lock file and gives the lock up; nothing when not held.
     void Release();
 

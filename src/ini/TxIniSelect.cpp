@@ -5,8 +5,10 @@
 #include "TxPlacement.h"
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -83,7 +85,13 @@ TSelectSectionForm::TSelectSectionForm(QWidget *parent)
     m_listBox->setUniformItemSizes(true);
     m_listBox->setItemDelegate(new FixedHeightDelegate(m_listBox));
     m_listBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    setFocusProxy(m_listBox);
+    m_filterEd = new QLineEdit(this);
+    m_filterEd->setObjectName(QStringLiteral("FilterEd"));
+    m_filterEd->setPlaceholderText(QStringLiteral("Type to narrow the list"));
+    m_filterEd->setClearButtonEnabled(true);
+    m_filterEd->installEventFilter(this);
+    setFocusProxy(m_filterEd);
+    setTabOrder(m_filterEd, m_listBox);
 
     auto *statusBar1 = new QStatusBar(this);
     statusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -94,6 +102,7 @@ TSelectSectionForm::TSelectSectionForm(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_toolBar1);
+    layout->addWidget(m_filterEd);
     layout->addWidget(m_listBox, 1);
     layout->addWidget(statusBar1);
 
@@ -101,6 +110,7 @@ TSelectSectionForm::TSelectSectionForm(QWidget *parent)
     connect(m_cancelBtn, &QToolButton::clicked, this, &TSelectSectionForm::CancelBtnClick);
     connect(m_listBox, &QListWidget::itemSelectionChanged, this, &TSelectSectionForm::ListBoxClick);
     connect(m_listBox, &QListWidget::itemDoubleClicked, this, &TSelectSectionForm::ListBoxDblClick);
+    connect(m_filterEd, &QLineEdit::textChanged, this, &TSelectSectionForm::SetFilter);
 
     FormCreate();
 }
@@ -131,6 +141,11 @@ void TSelectSectionForm::SetItems(const std::vector<std::string> &items)
         m_items.push_back(items[i]);
         texts.append(shown(items[i]));
     }
+    {
+        const QSignalBlocker quiet(m_filterEd);
+        m_filterEd->clear();
+    }
+    m_shown = texts;
     const QSignalBlocker blocker(m_listBox);
     m_listBox->clear();
     m_listBox->addItems(texts);
@@ -151,6 +166,12 @@ void TSelectSectionForm::SelectItem(const std::string &text)
         return;
     }
     const int row = int(found - m_items.begin());
+    // An item the filter hides is listed again: the selection is always in sight.
+    if (m_listBox->isRowHidden(row)) {
+        const QSignalBlocker quiet(m_filterEd);
+        m_filterEd->clear();
+        SetFilter(QString());
+    }
     m_listBox->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     m_listBox->scrollToItem(m_listBox->item(row));
 }
@@ -170,6 +191,69 @@ std::string TSelectSectionForm::SelectedText() const
 QString TSelectSectionForm::StatusText() const
 {
     return m_statusText->text();
+}
+
+void TSelectSectionForm::SetFilter(const QString &text)
+{
+    if (m_filterEd->text() != text) {
+        // Through the field, whose change calls back here once.
+        m_filterEd->setText(text);
+        return;
+    }
+    // Hiding rows only: the items keep their positions, so SelectedIndex still indexes m_items,
+    // and a long list narrows without being rebuilt.
+    int first = -1;
+    m_listBox->setUpdatesEnabled(false);
+    for (int row = 0; row < m_shown.size(); ++row) {
+        const bool listed = text.isEmpty() || m_shown[row].contains(text, Qt::CaseInsensitive);
+        if (m_listBox->isRowHidden(row) == listed)
+            m_listBox->setRowHidden(row, !listed);
+        if (listed && first < 0)
+            first = row;
+    }
+    m_listBox->setUpdatesEnabled(true);
+    const int selected = SelectedIndex();
+    if (selected >= 0 && !m_listBox->isRowHidden(selected)) {
+        m_listBox->scrollToItem(m_listBox->item(selected));
+        return;
+    }
+    if (first >= 0) {
+        m_listBox->setCurrentRow(first, QItemSelectionModel::ClearAndSelect);
+        m_listBox->scrollToItem(m_listBox->item(first));
+    } else {
+        m_listBox->setCurrentRow(-1);
+        m_listBox->clearSelection();
+        ListBoxClick();
+    }
+}
+
+int TSelectSectionForm::ListedCount() const
+{
+    int count = 0;
+    for (int row = 0; row < m_listBox->count(); ++row)
+        count += m_listBox->isRowHidden(row) ? 0 : 1;
+    return count;
+}
+
+bool TSelectSectionForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // The filter field keeps the keyboard; the keys that move through a list go to the list.
+    if (watched == m_filterEd && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(m_listBox, &copy);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TSelectSectionForm::AcceptBtnClick()
@@ -205,6 +289,13 @@ void TSelectSectionForm::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+void TSelectSectionForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Each showing starts in the filter field, so that typing narrows the list at once.
+    m_filterEd->setFocus();
 }
 
 void TSelectSectionForm::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,10 @@
 // Items are bytes, as the INI files hold them: the list shows them decoded as UTF-8 (one
 // character per byte where they are not UTF-8), and SelectedText gives back the bytes of the
 // chosen item unchanged.
+//
+// A filter field above the list narrows it as the user types: only the items that contain the
+// typed text, without regard to case, stay listed. The keyboard starts in the filter field; Up,
+// Down, Page Up and Page Down move through the list from there, and Enter accepts.
 
 #include <QDialog>
 
@@ -17,6 +21,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QToolBar;
 class QToolButton;
@@ -36,7 +41,8 @@ public:
     explicit TSelectSectionForm(QWidget *parent = nullptr);
 
     // Fills the list with a copy of `items`, sorted without regard to case (items that differ
-    // only in case keep their given order). Nothing is selected afterwards.
+    // only in case keep their given order). Nothing is selected afterwards and the filter is
+    // empty.
     void SetItems(const std::vector<std::string> &items);
     // The items in the order shown.
     const std::vector<std::string> &Items() const { return m_items; }
@@ -55,7 +61,15 @@ public:
 
     QString StatusText() const;
 
+    // Lists only the items that contain `text` without regard to case (all of them when it is
+    // empty), as typing it into the filter field does. A selected item that is no longer
+    // listed gives way to the first one listed; nothing is selected when none is.
+    void SetFilter(const QString &text);
+    // The items listed, in the order shown.
+    int ListedCount() const;
+
     QListWidget *ListBox() const { return m_listBox; }
+    QLineEdit *FilterEd() const { return m_filterEd; }
     QToolButton *AcceptBtn() const { return m_acceptBtn; }
     QToolButton *CancelBtn() const { return m_cancelBtn; }
 
@@ -71,7 +85,9 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();
@@ -80,9 +96,12 @@ private:
     QToolBar *m_toolBar1 = nullptr;
     QToolButton *m_acceptBtn = nullptr;
     QToolButton *m_cancelBtn = nullptr;
+    QLineEdit *m_filterEd = nullptr;
     QListWidget *m_listBox = nullptr;
     QLabel *m_statusText = nullptr;
     std::vector<std::string> m_items;
+    // The items as shown, for the filter.
+    QStringList m_shown;
     TStatusDescriber m_describer;
 };
 

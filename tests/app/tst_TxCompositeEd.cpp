@@ -1,6 +1,7 @@
 #include "TxCompositeEd.h"
 
 #include "Application.h"
+#include "DataFileLock.h"
 #include "Main.h"
 #include "MessageBoxCatcher.h"
 #include "Startup.h"
@@ -19,6 +20,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +35,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +45,8 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -692,7 +698,7 @@ TEST_F(DesignerTest, WholeWorkingLoop)
     ASSERT_TRUE(grid().Editing());
     press(Qt::Key_Return);
     EXPECT_FALSE(grid().Editing());
-    EXPECT_EQ(QApplication::focusWidget(), d().NameEd()) << "Enter moves to the next control";
+    EXPECT_EQ(QApplication::focusWidget(), &grid()) << "Enter stays in the table";
     EXPECT_EQ(cell(2, 4), "13.0");
     EXPECT_EQ(cell(3, 4), "0.0260") << "R = 0.001 L / k";
     const std::vector<Layer> edited{
@@ -824,25 +830,28 @@ TEST_F(DesignerTest, CancelAnsweredYesWritesAndCloses)
                                         + "Count=1\nLine1=Brick, 110.0\n"));
 }
 
-TEST_F(DesignerTest, CancelAfterOnlyDeletingARowDoesNotAsk)
+TEST_F(DesignerTest, CancelAfterOnlyDeletingARowAsks)
 {
-    write("composition.dat", "[Wall]\nCount=2\nLine1=Brick, 110.0\nLine2=Plaster, 15.0\n");
+    const std::string file = "[Wall]\nCount=2\nLine1=Brick, 110.0\nLine2=Plaster, 15.0\n";
+    write("composition.dat", file);
     open();
     QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 2));
     {
         MessageBoxAnswer yes(QMessageBox::Yes);
         QTest::keyClick(&grid(), Qt::Key_Delete, Qt::NoModifier);
         EXPECT_TRUE(yes.shown());
-        EXPECT_EQ(yes.text, "Delete row?");
+        EXPECT_EQ(yes.text, "Delete row 2, Plaster?");
         EXPECT_EQ(yes.icon, QMessageBox::Warning);
     }
     EXPECT_THAT(descriptions(), ElementsAre("Brick"));
-    EXPECT_FALSE(d().Modified());
-    MessageBoxCatcher none;
+    EXPECT_TRUE(d().Modified()) << "the deleted layer is still in the file";
+    MessageBoxAnswer no(QMessageBox::No);
     click(button("CancelBtn"));
     QTest::qWait(50);
-    EXPECT_FALSE(none.shown());
+    EXPECT_TRUE(no.shown());
+    EXPECT_EQ(no.text, "Last change was not saved, Save now?");
     EXPECT_FALSE(d().isVisible());
+    EXPECT_EQ(read("composition.dat"), file);
 }
 
 TEST_F(DesignerTest, CancelAnsweredYesWithARefusedNameKeepsTheDesignerOpen)
@@ -990,7 +999,7 @@ TEST_P(DesignerDelete, FromTheGridPopup)
     for (int r = 1; r < grid().RowCount(); ++r)
         numbers.push_back(cell(0, r).toStdString());
     EXPECT_EQ(numbers, c.numbers);
-    EXPECT_FALSE(d().Modified());
+    EXPECT_EQ(d().Modified(), c.answer == QMessageBox::Yes);
     std::vector<Layer> layers;
     for (const std::string &name : c.left) {
         for (const Material &m : AllMaterials)
@@ -1279,7 +1288,9 @@ TEST_F(DesignerTest, RefreshRewritesInSortedOrderAndShowsTheLast)
     open();
     add("Plaster");
     ASSERT_TRUE(d().Modified());
+    MessageBoxAnswer giveUp(QMessageBox::No);
     click(button("RefreshBtn"));
+    EXPECT_TRUE(giveUp.shown());
     const std::string file = composites();
     EXPECT_LT(file.find("[A]"), file.find("[b]"));
     EXPECT_LT(file.find("[b]"), file.find("[c]"));
@@ -1288,7 +1299,7 @@ TEST_F(DesignerTest, RefreshRewritesInSortedOrderAndShowsTheLast)
     EXPECT_EQ(d().NameEd()->text(), "c");
     EXPECT_THAT(descriptions(), ElementsAre("Brick", "Air gap"));
     expectResults(expect({{&Brick, 110}, {&AirGap, 50}}));
-    EXPECT_TRUE(d().Modified()) << "left as it was";
+    EXPECT_FALSE(d().Modified()) << "the work was given up when asked";
 }
 
 // --- The databases in the text editor ---------------------------------------------------------
@@ -1450,6 +1461,360 @@ TEST(BuildWall, OpensTheDesignerOverTheShippedWallWithItsStoredResults)
               shipped)
         << "looking changes nothing";
 }
+
+
+// --- No lost work and no traps ------------------------------------------------------------------
+
+// Read and Refresh replace the table: unsaved work is offered for saving first.
+struct ReplaceCase
+{
+    const char *name;
+    const char *button;
+    QMessageBox::StandardButton answer;
+    bool replaced;                        // the table shows other composites afterwards
+    std::vector<std::string> tableAfter;  // descriptions shown afterwards
+};
+
+void PrintTo(const ReplaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const ReplaceCase replaceCases[] = {
+    {"ReadNoGivesTheWorkUp", "ReadBtn", QMessageBox::No, true, {"Slab"}},
+    {"ReadYesSavesFirst", "ReadBtn", QMessageBox::Yes, true, {"Slab"}},
+    {"ReadCancelKeepsTheWork", "ReadBtn", QMessageBox::Cancel, false, {"Brick"}},
+    {"RefreshNoGivesTheWorkUp", "RefreshBtn", QMessageBox::No, true, {"Slab"}},
+    // Saved first, then refreshed with the others: "Wall" sorts last and is shown.
+    {"RefreshYesSavesFirst", "RefreshBtn", QMessageBox::Yes, true, {"Brick"}},
+    {"RefreshCancelKeepsTheWork", "RefreshBtn", QMessageBox::Cancel, false, {"Brick"}},
+};
+
+class DesignerReplace : public DesignerTest, public ::testing::WithParamInterface<ReplaceCase>
+{
+};
+
+TEST_P(DesignerReplace, AsksBeforeUnsavedWorkIsReplaced)
+{
+    const ReplaceCase &c = GetParam();
+    open();
+    add("Brick");
+    ASSERT_TRUE(d().Modified());
+    const std::string before = composites();
+    ASSERT_EQ(before.find("[Wall]"), std::string::npos);
+
+    std::optional<ModalDriver<TSelectSectionForm>> picker;
+    if (std::string(c.button) == "ReadBtn") {
+        picker.emplace([](TSelectSectionForm &p) {
+            p.SelectItem("Other");
+            p.AcceptBtn()->click();
+        });
+    }
+    MessageBoxAnswer answer(c.answer);
+    click(button(c.button));
+    QTest::qWait(50);
+    settle();
+    ASSERT_TRUE(answer.shown()) << "unsaved work replaced without a question";
+    EXPECT_EQ(answer.text, "Last change was not saved, Save now?");
+    EXPECT_EQ(answer.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(descriptions(), c.tableAfter);
+
+    const std::string after = composites();
+    if (c.answer == QMessageBox::Yes) {
+        EXPECT_THAT(after, HasSubstr("[Wall]\n" + resultLines(expect({{&Brick, 110}}))
+                                     + "Count=1\nLine1=Brick, 110.0\n"));
+    } else {
+        EXPECT_EQ(after.find("[Wall]"), std::string::npos) << "the work given up is not written";
+    }
+    if (!c.replaced) {
+        EXPECT_EQ(after, before);
+        EXPECT_TRUE(d().Modified());
+        EXPECT_EQ(d().NameEd()->text(), "Wall");
+        return;
+    }
+    // The composite now shown is as stored: Cancel neither asks nor writes it under the old
+    // work's name.
+    EXPECT_FALSE(d().Modified());
+    MessageBoxCatcher none;
+    click(button("CancelBtn"));
+    QTest::qWait(50);
+    EXPECT_FALSE(none.shown()) << none.text().toStdString();
+    EXPECT_FALSE(d().isVisible());
+    EXPECT_EQ(composites(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesignerReplace, ::testing::ValuesIn(replaceCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DesignerTest, RightButtonDeletesTheRowClickedAfterNamingItWithNoAsDefault)
+{
+    write("composition.dat",
+          "[Wall]\nCount=3\nLine1=Brick, 110.0\nLine2=Air gap, 50.0\nLine3=Plaster, 15.0\n");
+    open();
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+    ASSERT_EQ(grid().CurRow(), 1);
+    const auto deleteFromMenu = [this] {
+        QTest::mousePress(vp(), Qt::RightButton, {}, centre(2, 3));
+        QTest::mouseRelease(vp(), Qt::RightButton, {}, centre(2, 3));
+        ASSERT_TRUE(d().GridPopup()->isVisible());
+        d().GridPopup()->close();
+        d().GridPopup()->findChild<QAction *>("Delete1")->trigger();
+    };
+
+    // A stray Enter answers the box's default: the row stays.
+    QString asked;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    {
+        ModalDriver<QMessageBox> enter([&](QMessageBox &box) {
+            asked = box.text();
+            defaultButton = box.standardButton(box.defaultButton());
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        deleteFromMenu();
+        EXPECT_TRUE(enter.ran);
+    }
+    EXPECT_EQ(grid().CurRow(), 3) << "the row clicked is the current row";
+    EXPECT_EQ(asked, "Delete row 3, Plaster?");
+    EXPECT_EQ(defaultButton, QMessageBox::No);
+    EXPECT_THAT(descriptions(), ElementsAre("Brick", "Air gap", "Plaster"));
+    EXPECT_FALSE(d().Modified());
+
+    MessageBoxAnswer yes(QMessageBox::Yes);
+    deleteFromMenu();
+    EXPECT_TRUE(yes.shown());
+    EXPECT_THAT(descriptions(), ElementsAre("Brick", "Air gap"));
+    expectResults(expect({{&Brick, 110}, {&AirGap, 50}}));
+}
+
+TEST_F(DesignerTest, RefreshThatCannotReadSaysNothingWasRefreshed)
+{
+    const std::string file = "[A]\nCount=1\nLine1=Brick, 100.0\n\n[B]\nCount=1\n"
+                             "Line1=Plaster, thick\n\n[Wall]\nCount=1\nLine1=Slab, 20.0\n";
+    write("composition.dat", file);
+    open();
+    const std::vector<std::string> shownBefore = descriptions();
+    MessageBoxAnswer ok(QMessageBox::Ok);
+    click(button("RefreshBtn"));
+    QTest::qWait(50);
+    ASSERT_TRUE(ok.shown());
+    EXPECT_THAT(ok.text.toStdString(), HasSubstr("\"B\""));
+    EXPECT_THAT(ok.text.toStdString(), HasSubstr("Line1"));
+    EXPECT_THAT(ok.text.toStdString(),
+                HasSubstr("Nothing was refreshed: " + path("composition.dat") + " is unchanged."));
+    EXPECT_EQ(read("composition.dat"), file);
+    EXPECT_EQ(descriptions(), shownBefore);
+    EXPECT_TRUE(d().isVisible());
+}
+
+TEST_F(DesignerTest, NameOfBlanksIsRefusedAsBlankAndAcceptStoresItAsNoname)
+{
+    open();
+    add("Brick");
+    const std::string before = composites();
+    for (const QString &blanks : {QStringLiteral(" "), QStringLiteral("   ")}) {
+        setName(blanks);
+        MessageBoxAnswer ok(QMessageBox::Ok);
+        click(button("WriteBtn"));
+        EXPECT_EQ(ok.text, "Composite name cannot be blank...");
+        EXPECT_EQ(composites(), before);
+        EXPECT_TRUE(d().Modified());
+    }
+    MessageBoxCatcher none;
+    click(button("AcceptBtn"));
+    QTest::qWait(50);
+    EXPECT_FALSE(none.shown()) << none.text().toStdString();
+    EXPECT_FALSE(d().isVisible());
+    EXPECT_THAT(composites(), HasSubstr("[Noname]\n" + resultLines(expect({{&Brick, 110}}))
+                                        + "Count=1\nLine1=Brick, 110.0\n"));
+}
+
+TEST_F(DesignerTest, EnterAfterACellEditGoesToTheNextRowsThicknessNotTheName)
+{
+    write("composition.dat",
+          "[Wall]\nCount=3\nLine1=Brick, 110.0\nLine2=Air gap, 50.0\nLine3=Plaster, 15.0\n");
+    open();
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+    const struct
+    {
+        const char *typed;
+        Qt::Key key;
+        int row; // the current row afterwards
+    } steps[] = {
+        {"150", Qt::Key_Return, 2},
+        {"20", Qt::Key_Down, 3},
+        {"7", Qt::Key_Enter, 3}, // the last row: Enter stays on it
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.typed);
+        type(QString::fromLatin1(s.typed));
+        ASSERT_TRUE(grid().Editing());
+        press(s.key);
+        EXPECT_FALSE(grid().Editing());
+        EXPECT_EQ(QApplication::focusWidget(), &grid());
+        EXPECT_EQ(grid().CurRow(), s.row);
+        EXPECT_EQ(grid().CurCol(), 2);
+    }
+    EXPECT_EQ(d().NameEd()->text(), "Wall");
+    EXPECT_EQ(cell(2, 1), "150.0");
+    EXPECT_EQ(cell(2, 2), "20.0");
+    EXPECT_EQ(cell(2, 3), "7.0");
+    EXPECT_TRUE(d().Modified());
+    expectResults(expect({{&Brick, 150}, {&AirGap, 20}, {&Plaster, 7}}));
+}
+
+
+// Calls `seen` with every event that reaches the watched object, before the object handles it.
+class EventSpy : public QObject
+{
+public:
+    EventSpy(QObject *watched, std::function<void(QEvent *)> seen) : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent *)> m_seen;
+};
+
+TEST_F(DesignerTest, WriteWaitingForTheLockShowsWhatItWaitsForAndKeepsTheKeysQueued)
+{
+    open();
+    add("Brick");
+    QLabel *status = d().findChild<QStatusBar *>("StatusBar1")->findChild<QLabel *>();
+    ASSERT_NE(status, nullptr);
+    const QString statusBefore = status->text();
+
+    DataFileLock other(path("composition.dat"));
+    ASSERT_EQ(other.TryAcquire(), DataFileLock::Result::Acquired);
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        other.Release();
+    });
+
+    // What the status line shows each time it is painted during the wait, with the cursor and
+    // the name field as they are then.
+    struct Seen
+    {
+        QString status;
+        bool waitCursor;
+        QString name;
+    };
+    std::vector<Seen> seen;
+    EventSpy spy(status, [&](QEvent *event) {
+        if (event->type() == QEvent::Paint) {
+            const QCursor *cursor = QApplication::overrideCursor();
+            seen.push_back({status->text(), cursor && cursor->shape() == Qt::WaitCursor,
+                            d().NameEd()->text()});
+        }
+    });
+    // Keys the user types while the designer waits: queued before the wait begins.
+    d().NameEd()->setFocus();
+    d().NameEd()->deselect();
+    d().NameEd()->end(false);
+    for (const char *key : {"x", "y"}) {
+        const auto code = Qt::Key(QChar::fromLatin1(key[0]).toUpper().unicode());
+        QCoreApplication::postEvent(d().NameEd(), new QKeyEvent(QEvent::KeyPress, code,
+                                                                Qt::NoModifier, key));
+        QCoreApplication::postEvent(d().NameEd(), new QKeyEvent(QEvent::KeyRelease, code,
+                                                                Qt::NoModifier, key));
+    }
+    click(button("WriteBtn"));
+    release.join();
+
+    const QString expected = "Waiting for composition.dat, which process "
+                             + QString::number(::getpid());
+    const auto told = std::find_if(seen.begin(), seen.end(), [&](const Seen &s) {
+        return s.status.startsWith(expected);
+    });
+    ASSERT_NE(told, seen.end()) << "no message during the wait";
+    EXPECT_TRUE(told->waitCursor);
+    for (const Seen &s : seen)
+        EXPECT_EQ(s.name, "Wall") << "a key was taken during the wait";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor stays";
+    EXPECT_EQ(status->text(), statusBefore);
+    EXPECT_THAT(composites(), HasSubstr("[Wall]\n" + resultLines(expect({{&Brick, 110}}))));
+    EXPECT_FALSE(d().Modified());
+    // The keys come afterwards, all of them, in the order typed.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d().NameEd()->text(), "Wallxy");
+}
+
+struct PickerKeyCase
+{
+    const char *name;
+    std::function<void(TCompositeEdForm &)> openPicker; // with the focus in the layer field
+    const char *typed;                                   // into the picker's filter
+    int downs;                                           // Down keys after it
+    int listed;                                          // materials listed then
+    const char *chosen;
+};
+
+void PrintTo(const PickerKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DesignerPickerKeys : public DesignerTest, public ::testing::WithParamInterface<PickerKeyCase>
+{
+};
+
+TEST_P(DesignerPickerKeys, ChooseAMaterialWithTheKeyboardAlone)
+{
+    const PickerKeyCase &c = GetParam();
+    open();
+    d().NameEd()->setFocus();
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d().EdLayer());
+    int listed = -1;
+    QString status;
+    ModalDriver<TSelectSectionForm> driver([&](TSelectSectionForm &p) {
+        type(QString::fromLatin1(c.typed));
+        for (int i = 0; i < c.downs; ++i)
+            press(Qt::Key_Down);
+        listed = p.ListedCount();
+        status = p.StatusText();
+        press(Qt::Key_Return);
+    });
+    c.openPicker(d());
+    EXPECT_TRUE(driver.ran) << "the picker did not open";
+    settle();
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_EQ(d().EdLayer()->text(), c.chosen);
+    EXPECT_EQ(status, QString::fromStdString(d().MaterialSummary(c.chosen)));
+    for (const Material &m : AllMaterials) {
+        if (std::string(m.name) == c.chosen) {
+            EXPECT_EQ(d().ThicknessEd()->text(), QString::fromStdString(text("%.1f", m.L)));
+        }
+    }
+}
+
+const PickerKeyCase pickerKeyCases[] = {
+    {"F4InTheLayerField",
+     [](TCompositeEdForm &) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4); }, "INS",
+     0, 1, "Insulation"},
+    {"AltDownInTheLayerField",
+     [](TCompositeEdForm &) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+     },
+     "a", 0, 4, "Air gap"},
+    {"SpaceOnTheButtonReachedByTab",
+     [](TCompositeEdForm &designer) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         ASSERT_EQ(QApplication::focusWidget(), designer.SpeedButton1());
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+     },
+     "s", 1, 3, "Plaster"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, DesignerPickerKeys, ::testing::ValuesIn(pickerKeyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using testing::HasSubstr;
 using Result = DataFileLock::Result;
@@ -106,6 +107,62 @@ TEST_F(LockTest, DestroyingTheHolderReleasesTheLock)
     EXPECT_THAT(entries(), testing::IsEmpty());
     DataFileLock again(data);
     EXPECT_EQ(again.TryAcquire(), Result::Acquired);
+}
+
+TEST_F(LockTest, WaitHookIsToldOfEachWaitAndItsEndOnlyWhenTheLockIsBusy)
+{
+    const std::string data = path("composition.dat");
+    struct Call
+    {
+        const DataFileLock *lock;
+        long long waited;
+        bool done;
+    };
+    std::vector<Call> calls;
+    const DataFileLock::WaitHook before = DataFileLock::SetWaitHook(
+        [&calls](const DataFileLock &lock, std::chrono::milliseconds waited, bool done) {
+            calls.push_back({&lock, waited.count(), done});
+        });
+
+    DataFileLock waiter(data);
+    ASSERT_EQ(waiter.Acquire(std::chrono::seconds(1)), Result::Acquired);
+    EXPECT_TRUE(calls.empty()) << "a free lock is no wait";
+    waiter.Release();
+
+    DataFileLock holder(data);
+    ASSERT_EQ(holder.TryAcquire(), Result::Acquired);
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder.Release();
+    });
+    EXPECT_EQ(waiter.Acquire(std::chrono::seconds(20)), Result::Acquired);
+    release.join();
+    ASSERT_GE(calls.size(), 3u);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].lock, &waiter);
+        EXPECT_EQ(calls[i].done, i + 1 == calls.size()) << "done once, at the end";
+        if (i > 0) {
+            EXPECT_GE(calls[i].waited, calls[i - 1].waited);
+        }
+    }
+    EXPECT_GE(calls.back().waited, 200);
+    waiter.Release();
+
+    // A wait that runs out ends with done as well; another thread's waits are not this hook's.
+    ASSERT_EQ(holder.TryAcquire(), Result::Acquired);
+    calls.clear();
+    EXPECT_EQ(waiter.Acquire(std::chrono::milliseconds(100)), Result::Busy);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.back().done);
+    calls.clear();
+    std::thread other([&data] {
+        DataFileLock elsewhere(data);
+        EXPECT_EQ(elsewhere.Acquire(std::chrono::milliseconds(100)), Result::Busy);
+    });
+    other.join();
+    EXPECT_TRUE(calls.empty());
+
+    EXPECT_TRUE(static_cast<bool>(DataFileLock::SetWaitHook(before))) << "the hook set above";
 }
 
 } // namespace

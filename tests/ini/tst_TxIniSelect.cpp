@@ -6,6 +6,7 @@
 #include "TxSettingsStore.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <QToolBar>
@@ -231,6 +232,64 @@ TEST_F(SelectSection, CreationRestoresTheSavedPlacement)
     EXPECT_EQ(form.pos(), QPoint(100, 120));
     EXPECT_EQ(form.size(), QSize(300, 400));
     EXPECT_FALSE(form.isVisible()) << "visibility is not restored";
+}
+
+QStringList Listed(const TSelectSectionForm &form)
+{
+    QStringList items;
+    for (int i = 0; i < form.ListBox()->count(); ++i) {
+        if (!form.ListBox()->isRowHidden(i))
+            items.append(form.ListBox()->item(i)->text());
+    }
+    return items;
+}
+
+TEST_F(SelectSection, TypingNarrowsTheListAndTheKeysMoveThroughWhatIsListed)
+{
+    TSelectSectionForm form;
+    form.SetItems({"Brick, common", "Concrete, dense", "Plaster", "Block, concrete", "Timber"});
+    form.SelectItem("Timber");
+    QStringList listed;
+    std::string selectedAfterTyping;
+    const int result = ShowModal(form, [&](TSelectSectionForm &f) {
+        ASSERT_EQ(QApplication::focusWidget(), f.FilterEd()) << "typing goes to the filter";
+        QTest::keyClicks(f.FilterEd(), "CON");
+        listed = Listed(f);
+        selectedAfterTyping = f.SelectedText();
+        QTest::keyClick(f.FilterEd(), Qt::Key_Down);
+        EXPECT_EQ(f.StatusText(), "Concrete, dense");
+        QTest::keyClick(f.FilterEd(), Qt::Key_Down);
+        EXPECT_EQ(f.SelectedText(), "Concrete, dense") << "past the last one listed";
+        QTest::keyClick(f.FilterEd(), Qt::Key_Return);
+    });
+    EXPECT_EQ(listed, QStringList({"Block, concrete", "Concrete, dense"}));
+    EXPECT_EQ(selectedAfterTyping, "Block, concrete") << "the hidden selection gave way";
+    EXPECT_EQ(result, TSelectSectionForm::mrOk);
+    EXPECT_EQ(form.SelectedText(), "Concrete, dense");
+    EXPECT_EQ(form.SelectedIndex(), 2) << "positions stay those of the whole list";
+}
+
+TEST_F(SelectSection, FilterThatMatchesNothingSelectsNothingAndIsClearedByNewItems)
+{
+    TSelectSectionForm form;
+    form.SetItems({"Brick", "Plaster"});
+    form.SelectItem("Plaster");
+    form.SetFilter("plas");
+    EXPECT_EQ(form.SelectedText(), "Plaster") << "a selection still listed stays";
+    form.SetFilter("zz");
+    EXPECT_EQ(form.ListedCount(), 0);
+    EXPECT_EQ(form.SelectedIndex(), -1);
+    EXPECT_EQ(form.StatusText(), "");
+    // Selecting an item the filter hides lists everything again.
+    form.SelectItem("Brick");
+    EXPECT_EQ(form.FilterEd()->text(), "");
+    EXPECT_EQ(form.ListedCount(), 2);
+    EXPECT_EQ(form.SelectedText(), "Brick");
+    form.SetFilter("b");
+    ASSERT_EQ(form.ListedCount(), 1);
+    form.SetItems({"Brick", "Plaster", "Slab"});
+    EXPECT_EQ(form.FilterEd()->text(), "");
+    EXPECT_EQ(Listed(form), QStringList({"Brick", "Plaster", "Slab"}));
 }
 
 } // namespace
