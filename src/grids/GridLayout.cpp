@@ -121,6 +121,21 @@ bool scrolledOff(const AxisLayout &a, int32_t i)
     return i >= a.FixedCount && i < a.FirstScrollCell;
 }
 
+// Where a shown (fixed or scrollable) cell starts, not cut at the client edge: cellStart gives 0
+// both for the first cell and for cells past the edge, and only this tells them apart.
+int64_t unclippedStart(const AxisLayout &a, int32_t index)
+{
+    int64_t pos = 0;
+    int32_t first = 0;
+    if (index >= a.FirstScrollCell) {
+        pos = a.FixedEnd;
+        first = a.FirstScrollCell;
+    }
+    for (int32_t i = first; i < index && pos < a.ClientExtent; ++i)
+        pos += int64_t(a.CellSize(i)) + a.LineWidth;
+    return pos;
+}
+
 // Works out one axis of a range rectangle; false when the range is wholly scrolled off.
 bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, int &start, int &end)
 {
@@ -129,6 +144,10 @@ bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, i
             return false;
         lo = a.FirstScrollCell;
     }
+    // A range that starts at or past the client edge has nothing on screen; its start would
+    // read as 0 and give a rectangle over the cells at the other edge.
+    if (unclippedStart(a, lo) >= a.ClientExtent)
+        return false;
     if (hi > a.LastWholeCell) {
         hi = a.LastWholeCell;
         if (a.LastWholeCell < a.CellCount - 1) {

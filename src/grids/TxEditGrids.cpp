@@ -622,9 +622,9 @@ void TxEditGrid::CommitEditor()
         StoreEditText(m_editCol, m_editRow, m_editor->text());
 }
 
-void TxEditGrid::AfterTopLeftChange()
+void TxEditGrid::FollowCurrentCell()
 {
-    TxStringGrid::AfterTopLeftChange();
+    TxStringGrid::FollowCurrentCell();
     if (m_shownAids)
         PlaceAids(CurCol(), CurRow());
 }

@@ -244,7 +244,7 @@ protected:
     void StoreEditText(int32_t col, int32_t row, const QString &text) override;
     void AfterColumnMove(int32_t from, int32_t to) override;
     void AfterRowMove(int32_t from, int32_t to) override;
-    void AfterTopLeftChange() override;
+    void FollowCurrentCell() override;
     void AfterColWidthsChange() override;
     void AfterRowHeightsChange() override;
     void KeyDown(int &key, Qt::KeyboardModifiers shift) override;

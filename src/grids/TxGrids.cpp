@@ -547,6 +547,11 @@ void TxCustomGrid::AfterResize(int32_t, int32_t)
 
 void TxCustomGrid::AfterTopLeftChange()
 {
+    FollowCurrentCell();
+}
+
+void TxCustomGrid::FollowCurrentCell()
+{
     // Only an editor that holds the current cell follows it; one that closed stays hidden.
     if (m_editing && m_editor && m_editCol == m_current.X && m_editRow == m_current.Y)
         m_editor->MoveInPlace(CellBounds(m_current.X, m_current.Y));

@@ -332,6 +332,9 @@ protected:
     virtual void AfterResize(int32_t oldColCount, int32_t oldRowCount);
     // After the first shown cell changed: moves an open editor with its cell.
     virtual void AfterTopLeftChange();
+    // Moves an open editor (and, in descendants, the aids beside it) onto its cell, hiding it
+    // while the cell has nothing on screen; after a scroll and a change of the client size.
+    virtual void FollowCurrentCell();
     // One step of automatic scrolling while the mouse selects outside the cells: moves the
     // anchor one cell in each of the TxScrollDirection directions.
     virtual void AutoScrollStep(uint8_t directions);

@@ -759,6 +759,8 @@ void TxCustomGrid::resizeEvent(QResizeEvent *e)
 {
     QAbstractScrollArea::resizeEvent(e);
     UpdateScrollRange();
+    // A cell cut or uncovered by the new edge takes its editor with it.
+    FollowCurrentCell();
     if (isRightToLeft())
         InvalidateGrid();
 }

@@ -241,6 +241,67 @@ TEST(RangeRect, RangeBeyondLastWholeCellPlusOneIsEmpty)
     EXPECT_EQ(rangeRect(l, {4, 1, 4, 1}, false), (GridRect{260, 17, 320, 33}));
 }
 
+// A cell with nothing on screen has an all-zero rectangle, wherever it lies: a rectangle made for
+// it from a start read as 0 would put an editor over the cells at the other edge.
+struct EdgeCase
+{
+    const char *name;
+    AxisSpec cols, rows;
+    CellPoint cell;
+    GridRect expected;
+};
+
+void PrintTo(const EdgeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const AxisSpec wideCols{.count = 20, .extent = 320};
+const AxisSpec tallRows{.defaultSize = 16, .count = 20, .extent = 80};
+
+const EdgeCase edgeCases[] = {
+    // Column 4 ends at 324 exactly (a whole cell); column 5 starts at 325.
+    {"ColumnJustPastRightEdge", {.count = 20, .extent = 324}, tallRows, {5, 1}, {}},
+    {"ColumnStartingOnRightEdge", {.count = 20, .extent = 325}, tallRows, {5, 1}, {}},
+    {"ColumnCutByRightEdgeIsClipped", wideCols, tallRows, {4, 1}, {260, 17, 320, 33}},
+    {"LastWholeColumnIsWhole", {.count = 20, .extent = 324}, tallRows, {4, 1}, {260, 17, 324, 33}},
+    // Row 4 ends at 84 exactly; row 5 starts at 85.
+    {"RowJustPastBottomEdge", wideCols, {.defaultSize = 16, .count = 20, .extent = 84}, {1, 5}, {}},
+    {"RowCutByBottomEdgeIsClipped", wideCols, tallRows, {1, 4}, {65, 68, 129, 80}},
+    {"ColumnScrolledOffLeft", {.first = 3, .count = 20, .extent = 320}, tallRows, {2, 1}, {}},
+    {"RowScrolledOffTop", wideCols, {.defaultSize = 16, .first = 3, .count = 20, .extent = 80},
+     {1, 2}, {}},
+    {"FirstShownColumnAfterScroll", {.first = 3, .count = 20, .extent = 320}, tallRows, {3, 1},
+     {65, 17, 129, 33}},
+    // Three fixed columns in a client 100 wide: column 1 is cut, column 2 starts at 130, and the
+    // first scrollable column at 195.
+    {"FixedColumnCutByRightEdge", {.fixed = 3, .first = 3, .count = 20, .extent = 100}, tallRows,
+     {1, 1}, {65, 17, 100, 33}},
+    {"FixedColumnPastRightEdge", {.fixed = 3, .first = 3, .count = 20, .extent = 100}, tallRows,
+     {2, 1}, {}},
+    {"ScrollableColumnBehindFixedOnes", {.fixed = 3, .first = 3, .count = 20, .extent = 100},
+     tallRows, {3, 1}, {}},
+    {"NoClientAreaYet", {.count = 20, .extent = 0}, tallRows, {0, 0}, {}},
+};
+
+class CellPastEdgeTest : public testing::TestWithParam<EdgeCase>
+{
+};
+
+TEST_P(CellPastEdgeTest, RectangleIsEmptyOrClipped)
+{
+    const EdgeCase &c = GetParam();
+    const GridLayout l{c.cols.make(), c.rows.make()};
+    EXPECT_EQ(rangeRect(l, {c.cell.X, c.cell.Y, c.cell.X, c.cell.Y}, false), c.expected);
+    // With lines the rectangle is empty all the same.
+    if (c.expected == GridRect{}) {
+        EXPECT_EQ(rangeRect(l, {c.cell.X, c.cell.Y, c.cell.X, c.cell.Y}, true), GridRect{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellPastEdgeTest, testing::ValuesIn(edgeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- selection difference -------------------------------------------------------------------
 
 TEST(SelectionDifference, DisjointRectanglesAreBothRepainted)

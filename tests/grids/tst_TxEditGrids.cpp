@@ -383,6 +383,124 @@ TEST_F(EditGrid, AidsAndPullDownListFollowAScrolledViewAndAnOpenEditor)
     EXPECT_EQ(inViewport(grid->SpinUpButton()).top(), grid->CellBounds(2, 35).top());
 }
 
+// Ways the selected cell leaves the view: it ends up just past the right or bottom edge (its
+// neighbour before it still whole), and is brought back by undoing the change.
+enum class Leave { ColumnBeforeWidened, GridNarrowed, GridLowered };
+
+class EditGridEdges : public EditGrid, public testing::WithParamInterface<Leave>
+{
+protected:
+    // Gives the grid a client (viewport) area of the given size; scroll bars that come or go on
+    // the way are allowed for.
+    void setClient(int width, int height)
+    {
+        for (int i = 0; i < 3 && grid->viewport()->size() != QSize(width, height); ++i) {
+            grid->setFixedSize(grid->width() + width - grid->viewport()->width(),
+                               grid->height() + height - grid->viewport()->height());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(grid->viewport()->size(), QSize(width, height));
+    }
+
+    void leave(int col, int row)
+    {
+        saved = {grid->size(), grid->ColWidths(col - 1)};
+        const QRect cell = grid->CellBounds(col, row);
+        const QSize client = grid->viewport()->size();
+        switch (GetParam()) {
+        case Leave::ColumnBeforeWidened:
+            // The column before ends on the last client pixel; the cell starts one past it.
+            grid->SetColWidths(col - 1,
+                               client.width() - grid->CellBounds(col - 1, row).left());
+            break;
+        case Leave::GridNarrowed:
+            setClient(cell.left() - 1, client.height());
+            break;
+        case Leave::GridLowered:
+            setClient(client.width(), cell.top() - 1);
+            break;
+        }
+        QApplication::processEvents();
+        ASSERT_TRUE(grid->CellBounds(col, row).isNull()) << "the cell has left the view";
+    }
+
+    void comeBack(int col)
+    {
+        if (GetParam() == Leave::ColumnBeforeWidened)
+            grid->SetColWidths(col - 1, saved.second);
+        else
+            grid->setFixedSize(saved.first);
+        QApplication::processEvents();
+    }
+
+    std::pair<QSize, int> saved;
+};
+
+TEST_P(EditGridEdges, OpenEditorHidesWithItsCellTakesNoKeysAndFollowsItBack)
+{
+    show();
+    select(2, 2);
+    QTest::keyClicks(grid, QStringLiteral("4"));
+    TxInplaceEdit *editor = grid->InplaceEditor();
+    ASSERT_TRUE(editor && editor->isVisible());
+    const Texts before = rowTexts(2);
+    ASSERT_EQ(before.at(2), "4");
+    leave(2, 2);
+    EXPECT_FALSE(editor->isVisible());
+    // Keys typed now would reach a cell the user cannot see: they change nothing.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("77"));
+    EXPECT_EQ(rowTexts(2), before);
+    comeBack(2);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->geometry(), grid->CellBounds(2, 2));
+    EXPECT_EQ(editor->text(), QStringLiteral("4"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid->CellText(2, 2), QStringLiteral("4"));
+}
+
+TEST_P(EditGridEdges, AidButtonsHideWithTheirCellAndFollowItBack)
+{
+    show();
+    struct Case
+    {
+        int col;
+        QToolButton *(TxEditGrid::*button)() const;
+    };
+    const Case cases[] = {{2, &TxEditGrid::SpinUpButton},
+                          {2, &TxEditGrid::SpinDownButton},
+                          {3, &TxEditGrid::PullDownButton}};
+    for (const Case &c : cases) {
+        select(c.col, 2);
+        QToolButton *button = (grid->*c.button)();
+        ASSERT_TRUE(button->isVisible()) << c.col;
+        leave(c.col, 2);
+        EXPECT_FALSE(button->isVisible()) << c.col;
+        comeBack(c.col);
+        ASSERT_TRUE(button->isVisible()) << c.col;
+        EXPECT_EQ(inViewport(button).right(), grid->CellBounds(c.col, 2).right() + 1) << c.col;
+        EXPECT_EQ(inViewport(button).top(), grid->CellBounds(c.col, 2).top()
+                                                 + (c.button == &TxEditGrid::SpinDownButton
+                                                        ? grid->SpinUpButton()->height()
+                                                        : 0))
+            << c.col;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditGridEdges,
+                         testing::Values(Leave::ColumnBeforeWidened, Leave::GridNarrowed,
+                                         Leave::GridLowered),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case Leave::ColumnBeforeWidened:
+                                 return std::string("ColumnBeforeWidened");
+                             case Leave::GridNarrowed:
+                                 return std::string("GridNarrowed");
+                             case Leave::GridLowered:
+                                 return std::string("GridLowered");
+                             }
+                             return std::string();
+                         });
+
 TEST_F(EditGrid, HeadingClickRunsTheUnitsHandlerThenAfterRightClick)
 {
     std::vector<std::string> events;
