@@ -12,7 +12,8 @@
 //
 // Layers are the composite's own, as WallCalc holds them (L in mm, k in W/m·K, R in m²·K/W,
 // ro in kg/m³, Cp in kJ/(kg·K), turned into J/(kg·K) here); its surface resistances are its own
-// fixed-resistance layers at the faces, nothing is added. Per layer:
+// fixed-resistance layers at the faces, nothing is added here (SurfaceFilms.h adds the
+// conventional ones where a face has none). Per layer:
 // - conductive (k ≠ 0) with heat capacity (ro·Cp ≠ 0): a homogeneous layer of thickness L/1000
 //   and conductivity k;
 // - conductive without heat capacity: a pure resistance 0.001·L/k;

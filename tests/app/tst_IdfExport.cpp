@@ -273,7 +273,7 @@ TEST(IdfExport, AnAirSpaceGivenByItsResistanceBesideAFilmIsALayer)
                         conductive("Brick, common", 102.5, 0.77, 1700, 1),
                         resistance("Air space, lining", 0.1), Inside}}),
               std::vector<std::string>{});
-    EXPECT_EQ(materialNames(idf),
+    ASSERT_EQ(materialNames(idf),
               (std::vector<std::string>{"Air space - R only", "Brick - common 102.5mm",
                                         "Air space - lining"}));
     EXPECT_EQ(idf.Materials()[0].Kind, IdfMaterialKind::NoMass);
