@@ -13,6 +13,7 @@
 #include "TxAppPaths.h"
 #include "TxVerInfo.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fcntl.h>
@@ -65,15 +66,24 @@ Output:
 Changing the composites database:
   --refresh            recalculate every composite with the current materials and write the
                        composites database back as the designer's Refresh does (sorted, in
-                       the program's own format); missing materials are reported on standard
-                       error. Nothing is written when any composite cannot be read.
+                       the program's own format); a composite that cannot be read or lacks
+                       a material is reported on standard error and left as stored (exit
+                       status 6). Nothing is written when a value is out of range.
 
   --help               show this text and exit
   --version            show the version and exit
 
-Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input file
-or a composite cannot be read (nothing is written); 4 the composites database or the output
-file cannot be written; 5 --idf left out a composite it cannot export.
+A composite that lacks a material, or (when not named) has a layer line that cannot be read,
+is marked incomplete in every output and its results are not given; the others are
+calculated as ever. Values outside the physical bounds (k 0 or 0.0001 to 1000 W/mK, ro 0 to
+25000 kg/m3, cp 0 to 20 kJ/kgK, R 0 to 100 m2K/W per layer, temperatures above -273.15 and up
+to 500 C) are refused.
+
+Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input file,
+a named composite or a value out of range cannot be used (nothing is written); 4 the
+composites database or the output file cannot be written; 5 --idf left out a composite it
+cannot export; 6 a composite is incomplete (a missing material, a line that cannot be read).
+Where several apply, the highest of 1, 5 and 6.
 )";
 
 class UsageError : public std::runtime_error
@@ -384,7 +394,34 @@ struct Composite
     std::vector<LayerFinding> findings;
     // Each layer's material's source text, for --json; none for a missing material.
     std::vector<std::optional<std::string>> sources;
+    // Why a layer line cannot be read; empty when the composite was read. Such a composite has
+    // no layers and no results.
+    std::string unreadable;
+
+    // A composite that cannot be read, or whose layers lack a material, has no results that
+    // could be trusted: they are not given.
+    bool incomplete() const { return !unreadable.empty() || !reading.Missing.empty(); }
+    // Why the results are not given, for the places they would go.
+    std::string whyIncomplete() const
+    {
+        if (!unreadable.empty())
+            return "the composite cannot be read";
+        std::string missing;
+        for (const std::string &name : reading.Missing)
+            missing += (missing.empty() ? "" : ", ") + name;
+        return "the composite is incomplete (missing: " + missing + ")";
+    }
 };
+
+// A composite whose layer line cannot be read: its name and why, nothing else.
+Composite unreadableComposite(const std::string &name, const ECompositeLineError &error)
+{
+    Composite c;
+    c.reading.Name = name;
+    c.view.Name = name;
+    c.unreadable = error.what();
+    return c;
+}
 
 // Every value of the composite's layers outside the bounds the run takes, one message each
 // naming the file, the composite, the layer and the value. A missing material is reported as
@@ -478,6 +515,10 @@ private:
     Dynamic dynamicOf(const Composite &c) const
     {
         Dynamic d;
+        if (c.incomplete()) {
+            d.error = c.whyIncomplete();
+            return d;
+        }
         try {
             d.wall = WithSurfaceFilms(layerValues(c), filmUse());
             d.properties = CalcDynamicProperties(d.wall.layers, m_o.period);
@@ -490,6 +531,10 @@ private:
     Profile profileOf(const Composite &c) const
     {
         Profile p;
+        if (c.incomplete()) {
+            p.error = c.whyIncomplete();
+            return p;
+        }
         try {
             const double inside = m_temperature.held(*m_o.inside);
             const double outside = m_temperature.held(*m_o.outside);
@@ -570,8 +615,14 @@ private:
         std::vector<std::vector<std::string>> rows;
         for (const Composite &c : composites) {
             const TShownResults &r = c.view.Results;
-            rows.push_back({c.view.Name, r.UoText, r.CwText, r.eText, r.LoText,
-                            std::to_string(c.reading.Layers.size())});
+            if (c.incomplete()) {
+                rows.push_back({c.view.Name, "-", "-", "-", "-",
+                                c.unreadable.empty() ? std::to_string(c.reading.Layers.size())
+                                                     : std::string("-")});
+            } else {
+                rows.push_back({c.view.Name, r.UoText, r.CwText, r.eText, r.LoText,
+                                std::to_string(c.reading.Layers.size())});
+            }
         }
         std::vector<size_t> widths(heads.size());
         for (size_t k = 0; k < heads.size(); ++k) {
@@ -579,15 +630,17 @@ private:
             for (const auto &row : rows)
                 widths[k] = std::max(widths[k], displayWidth(row[k]));
         }
-        const auto line = [&](const std::vector<std::string> &cells) {
+        const auto line = [&](const std::vector<std::string> &cells, std::string_view mark) {
             std::string s = padRight(cells[0], widths[0]);
             for (size_t k = 1; k < cells.size(); ++k)
                 s += "  " + padLeft(cells[k], widths[k]);
+            if (!mark.empty())
+                s += "  " + std::string(mark);
             m_out << s << '\n';
         };
-        line(heads);
-        for (const auto &row : rows)
-            line(row);
+        line(heads, "");
+        for (size_t n = 0; n < rows.size(); ++n)
+            line(rows[n], incompleteMark(composites[n]));
 
         if (m_o.check)
             printCheckText(composites);
@@ -601,10 +654,22 @@ private:
         }
     }
 
+    // The table's mark after an incomplete composite's row.
+    static std::string_view incompleteMark(const Composite &c)
+    {
+        if (!c.unreadable.empty())
+            return "incomplete: cannot be read";
+        return c.incomplete() ? "incomplete: a material is missing" : "";
+    }
+
     void printCheckText(const std::vector<Composite> &composites)
     {
         m_out << "\nLayer-stack check:\n";
         for (const Composite &c : composites) {
+            if (!c.unreadable.empty()) {
+                m_out << c.view.Name << ": cannot be read.\n";
+                continue;
+            }
             if (c.findings.empty()) {
                 m_out << c.view.Name << ": fit for a load calculation.\n";
                 continue;
@@ -713,6 +778,7 @@ private:
             withUnit("k", columns.UnitLabel(lcConductivity)),
             withUnit("ro", columns.UnitLabel(lcDensity)),
             withUnit("Cp", columns.UnitLabel(lcSpecificHeat)),
+            "complete",
         };
         const auto line = [&](const std::vector<std::string> &cells) {
             for (size_t k = 0; k < cells.size(); ++k)
@@ -722,12 +788,16 @@ private:
         line(heads);
         for (const Composite &c : composites) {
             const TShownResults &r = c.view.Results;
-            const std::vector<std::string> head
+            std::vector<std::string> head
                 = {c.view.Name, r.UoText, r.CwText,
                    r.eText,     r.LoText, std::to_string(c.reading.Layers.size())};
+            if (c.incomplete())
+                head = {c.view.Name, "", "", "", "", c.unreadable.empty() ? head.back() : ""};
+            const char *complete = c.incomplete() ? "no" : "yes";
             if (c.reading.Layers.empty()) {
                 std::vector<std::string> cells = head;
                 cells.resize(heads.size());
+                cells.back() = complete;
                 line(cells);
             }
             for (size_t i = 0; i < c.reading.Layers.size(); ++i) {
@@ -737,7 +807,7 @@ private:
                                            c.reading.Layers[i].MaterialFound ? "yes" : "no",
                                            row.Text[lcThickness], row.Text[lcResistance],
                                            row.Text[lcConductivity], row.Text[lcDensity],
-                                           row.Text[lcSpecificHeat]});
+                                           row.Text[lcSpecificHeat], complete});
                 line(cells);
             }
         }
@@ -787,10 +857,17 @@ private:
     {
         const TShownResults &r = c.view.Results;
         const std::string in = "      ";
+        // The results of an incomplete composite are not given.
+        const auto result = [&](const std::string &text) {
+            return c.incomplete() ? std::string("null") : jsonNumber(text);
+        };
         m_out << "    {\n"
-              << in << "\"name\": " << jsonString(c.view.Name) << ",\n"
-              << in << "\"Uo\": " << jsonNumber(r.UoText) << ", \"Cw\": " << jsonNumber(r.CwText)
-              << ", \"e\": " << jsonNumber(r.eText) << ", \"Lo\": " << jsonNumber(r.LoText) << ",\n"
+              << in << "\"name\": " << jsonString(c.view.Name) << ", \"complete\": "
+              << (c.incomplete() ? "false" : "true") << ",\n";
+        if (!c.unreadable.empty())
+            m_out << in << "\"error\": " << jsonString(c.unreadable) << ",\n";
+        m_out << in << "\"Uo\": " << result(r.UoText) << ", \"Cw\": " << result(r.CwText)
+              << ", \"e\": " << result(r.eText) << ", \"Lo\": " << result(r.LoText) << ",\n"
               << in << "\"layers\": [";
         for (size_t i = 0; i < c.reading.Layers.size(); ++i) {
             const TTableRow &row = c.view.Rows[i];
@@ -808,7 +885,9 @@ private:
         m_out << (c.reading.Layers.empty() ? "],\n" : "\n" + in + "],\n");
         m_out << in << "\"missing\": " << jsonList(c.reading.Missing) << ",\n"
               << in << "\"notes\": " << jsonList(c.reading.Notes);
-        if (m_o.check) {
+        if (m_o.check && !c.unreadable.empty()) {
+            m_out << ",\n" << in << "\"check\": null";
+        } else if (m_o.check) {
             m_out << ",\n" << in << "\"check\": [";
             for (size_t i = 0; i < c.findings.size(); ++i) {
                 const LayerFinding &f = c.findings[i];
@@ -977,14 +1056,31 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
         requireReadable(o.composites, "composites");
         materials.emplace(o.materials);
         if (o.refresh) {
-            RefreshAllComposites(o.composites, *materials, units,
-                                 [&](const TCompositeReading &reading, const TCompositeView &view) {
-                                     // Stopping here leaves the database unwritten.
-                                     outOfRange = rangeProblems(reading, o.materials);
-                                     if (!outOfRange.empty())
-                                         throw OutOfRange();
-                                     composites.push_back({reading, view, {}, {}});
-                                 });
+            // The designer's Refresh, except that a composite that cannot be read or lacks a
+            // material keeps what is stored: results calculated without the material would
+            // take the place of results calculated with it.
+            TCompositesLock lock(o.composites);
+            const std::vector<std::string> materialNames = materials->ReadNames();
+            std::vector<TCompositeRecord> records;
+            for (const std::string &name : ReadCompositeNames(o.composites)) {
+                TCompositeReading reading
+                    = ReadComposite(o.composites, name, *materials, materialNames,
+                                    units.Columns.Field(lcThickness));
+                if (reading.Error) {
+                    composites.push_back(unreadableComposite(name, *reading.Error));
+                    continue;
+                }
+                for (std::string &problem : rangeProblems(reading, o.materials))
+                    outOfRange.push_back(std::move(problem));
+                TCompositeView view = ShowComposite(reading, units);
+                if (reading.Missing.empty())
+                    records.push_back(RecordOf(view));
+                composites.push_back({std::move(reading), std::move(view), {}, {}, {}});
+            }
+            // Nothing is written when a value is out of range.
+            if (!outOfRange.empty())
+                throw OutOfRange();
+            lock.WriteAll(records);
         } else {
             const std::vector<std::string> all = ReadCompositeNames(o.composites);
             std::vector<std::string> names;
@@ -1004,10 +1100,18 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
                 TCompositeReading reading
                     = ReadComposite(o.composites, name, *materials, materialNames,
                                     units.Columns.Field(lcThickness));
+                if (reading.Error) {
+                    // A composite asked for by name is refused as a name that is not there;
+                    // among all the others it is marked and the rest go on.
+                    if (!o.names.empty())
+                        throw *reading.Error;
+                    composites.push_back(unreadableComposite(name, *reading.Error));
+                    continue;
+                }
                 for (std::string &problem : rangeProblems(reading, o.materials))
                     outOfRange.push_back(std::move(problem));
                 TCompositeView view = ShowComposite(reading, units);
-                composites.push_back({std::move(reading), std::move(view), {}, {}});
+                composites.push_back({std::move(reading), std::move(view), {}, {}, {}});
             }
         }
     } catch (const OutOfRange &) {
@@ -1033,11 +1137,24 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
 
     int code = ceOk;
     for (Composite &c : composites) {
+        if (!c.unreadable.empty()) {
+            err << CalcName << ": " << c.unreadable << '\n';
+            if (o.refresh)
+                err << CalcName << ": composite \"" << c.view.Name << "\" is left as stored\n";
+            if (!o.idf)
+                code = std::max<int>(code, ceIncomplete);
+            continue;
+        }
         reportReading(c.reading, err);
+        if (c.incomplete() && !o.idf) {
+            if (o.refresh)
+                err << CalcName << ": composite \"" << c.view.Name << "\" is left as stored\n";
+            code = std::max<int>(code, ceIncomplete);
+        }
         if (o.check) {
             c.findings = CheckLayerStack(LayerStackOf(c.reading));
             if (!c.findings.empty())
-                code = ceCheckFailed;
+                code = std::max<int>(code, ceCheckFailed);
         }
         if (o.json) {
             for (const TReadLayer &layer : c.reading.Layers) {
@@ -1053,6 +1170,12 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
     if (o.idf) {
         TIdfExport idf;
         for (const Composite &c : composites) {
+            if (!c.unreadable.empty()) {
+                err << CalcName << ": composite \"" << c.view.Name
+                    << "\" is not exported, as it cannot be read\n";
+                code = ceNotExported;
+                continue;
+            }
             const std::vector<std::string> reasons
                 = idf.Add(IdfInputOf(c.reading, c.view, *materials));
             if (reasons.empty())

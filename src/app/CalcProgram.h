@@ -16,8 +16,12 @@
 // go to standard output.
 //
 // Exit status: 0 done; 1 --check found problems; 2 the command line is wrong; 3 an input
-// file or a composite cannot be read (nothing is written); 4 the composites database or the
-// output file cannot be written; 5 --idf left out a composite it cannot export whole.
+// file, a composite named on the command line or a value out of range (InputRanges.h) cannot
+// be used (nothing is written); 4 the composites database or the output file cannot be
+// written; 5 --idf left out a composite it cannot export whole; 6 a composite is incomplete:
+// a material is missing or (among all composites) a layer line cannot be read; it is marked
+// in the output without results, and --refresh leaves it as stored. Where several of 1, 5 and
+// 6 apply, the highest.
 
 #include <iosfwd>
 #include <string>
@@ -30,6 +34,7 @@ enum TCalcExit : int {
     ceBadInput = 3,
     ceWriteFailed = 4,
     ceNotExported = 5,
+    ceIncomplete = 6,
 };
 
 // Runs the program on its arguments (without the program's own name), writing its output to

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <numbers>
 #include <sstream>
@@ -43,14 +44,14 @@ constexpr const char *Materials = "[Brick]\r\nL=110\r\nk=0.77\r\nro=1700\r\ncp=1
 // 3600 = 51.94; the capacity centre is the brick's mid-plane, 55 mm in: Ri = 0.13 + 55 x 0.1429
 // / 110 = 0.20145, Ri/Rt 0.644 shown 0.6. "Odd one": common brick 100 mm (R 0.1111) and a
 // missing material 20 mm: Uo 9, Cw 40, centre 70 mm in, Ri = (70 - 20) x 0.1111 / 100, Ri/Rt
-// 0.49995 shown 0.5.
+// 0.49995 shown 0.5; as its material is missing, these results are not given.
 constexpr const char *Composites = "[Wall]\r\nCount=3\r\nLine1=Outside, 0\r\nLine2=Brick, 110\r\n"
                                    "Line3=Inside, 0\r\n\r\n"
                                    "[Odd one]\r\nCount=2\r\nLine1=Brick, common, 100\r\n"
                                    "Line2=Stone, 20\r\n";
 
 constexpr const char *Table = "Composite  Uo (W/m²°C)  Cw (W-hr/m²°C)    e  Lo (mm)  Layers\n"
-                              "Odd one              9            40.0  0.5    120.0       2\n"
+                              "Odd one              -               -    -        -       2  incomplete: a material is missing\n"
                               "Wall            3.1963            51.9  0.6    110.0       3\n";
 
 struct CalcRun
@@ -138,7 +139,7 @@ TEST_P(CalcProgramCases, ExitCodeAndOutput)
 }
 
 const CliCase cliCases[] = {
-    {"EveryCompositeInSortedOrder", {}, ceOk, Table, nullptr, "Stone"},
+    {"EveryCompositeInSortedOrder", {}, ceIncomplete, Table, nullptr, "Stone"},
     {"NamedCompositeWithoutRegardToCase",
      {"wall"},
      ceOk,
@@ -158,16 +159,16 @@ const CliCase cliCases[] = {
      ""},
     {"Csv",
      {"--csv", "Odd one"},
-     ceOk,
+     ceIncomplete,
      "composite,Uo (W/m²°C),Cw (W-hr/m²°C),e,Lo (mm),layers,layer,material,found,L (mm),"
-     "R (m²°C/W),k (W/mK),ro (kg/m³),Cp (kJ/kg·K)\r\n"
-     "Odd one,9,40.0,0.5,120.0,2,1,\"Brick, common\",yes,100.0,0.1111,0.9,1800,0.8\r\n"
-     "Odd one,9,40.0,0.5,120.0,2,2,Stone,no,20.0,0.0000,0,0,0\r\n",
+     "R (m²°C/W),k (W/mK),ro (kg/m³),Cp (kJ/kg·K),complete\r\n"
+     "Odd one,,,,,2,1,\"Brick, common\",yes,100.0,0.1111,0.9,1800,0.8,no\r\n"
+     "Odd one,,,,,2,2,Stone,no,20.0,0.0000,0,0,0,no\r\n",
      nullptr,
      "The following materials are missing, use the Materials Editor to correct:\n  Stone\n"},
     {"CheckFindsProblems",
      {"--check"},
-     ceCheckFailed,
+     ceIncomplete,
      nullptr,
      "Odd one: 2 problems\n"
      "  missing-outside-surface-resistance: The outside surface resistance is missing: Layer 1 "
@@ -195,7 +196,7 @@ const CliCase cliCases[] = {
      ""},
     {"DynamicOfACompositeWithoutResistance",
      {"--dynamic", "--period", "12", "Odd one"},
-     ceOk,
+     ceIncomplete,
      nullptr,
      "period 12 h",
      "Stone"},
@@ -252,7 +253,7 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
 {
     const CalcRun r = runOnFiles({"--json", "--check", "--dynamic", "--profile", "--inside", "20",
                                   "--outside", "0", "--rh", "50"});
-    ASSERT_EQ(r.code, ceCheckFailed) << r.err;
+    ASSERT_EQ(r.code, ceIncomplete) << r.err;
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << r.out;
@@ -267,7 +268,8 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
 
     const QJsonObject odd = composites[0].toObject();
     EXPECT_EQ(odd["name"].toString(), "Odd one");
-    EXPECT_EQ(odd["Uo"].toDouble(), 9);
+    EXPECT_FALSE(odd["complete"].toBool(true));
+    EXPECT_TRUE(odd["Uo"].isNull());
     EXPECT_EQ(odd["missing"].toArray(), QJsonArray{"Stone"});
     const QJsonArray layers = odd["layers"].toArray();
     ASSERT_EQ(layers.size(), 2);
@@ -287,10 +289,14 @@ TEST_F(CalcProgram, JsonHasTheDocumentedShape)
     ASSERT_EQ(check.size(), 2);
     EXPECT_EQ(check[1].toObject()["problem"].toString(), "missing-material");
     EXPECT_EQ(check[1].toObject()["layer"].toInt(), 2);
-    EXPECT_TRUE(odd["dynamic"].toObject().contains("decrement_factor"));
+    EXPECT_EQ(odd["dynamic"].toObject()["error"].toString(),
+              "the composite is incomplete (missing: Stone)");
+
 
     const QJsonObject wall = composites[1].toObject();
+    EXPECT_TRUE(wall["complete"].toBool(false));
     EXPECT_EQ(wall["e"].toDouble(), 0.6);
+    EXPECT_TRUE(wall["dynamic"].toObject().contains("decrement_factor"));
     EXPECT_EQ(wall["layers"].toArray()[1].toObject()["source"].toString(), "Test table 1");
     EXPECT_TRUE(wall["check"].toArray().isEmpty());
     const QJsonObject profile = wall["profile"].toObject();
@@ -351,7 +357,7 @@ TEST_F(CalcProgram, DefaultFilesAreTheInstallationsSharedData)
     const std::string program = path("Quorvane/Strativo/strativo-calc");
     EXPECT_EQ(SharedDataFolderFor(program), shared.toStdString() + "/");
     const CalcRun r = run({}, program);
-    EXPECT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.code, ceIncomplete) << r.err;
     EXPECT_EQ(r.out, Table);
 }
 
@@ -361,8 +367,10 @@ TEST_F(CalcProgram, UnreadableLineStopsWithFileAndLineAndWritesNothing)
                             + "\r\n[Broken]\r\nCount=2\r\n"
                               "Line1=Brick, 10\r\nLine2=Brick, ten\r\n";
     write("composition.dat", bad);
+    // Named: refused as a name that is not there. Among all composites it is marked instead
+    // (UnreadableCompositeIsMarkedAndTheRestGoOn).
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{}, {"--refresh"}, {"--json", "broken"}}) {
+         {std::vector<std::string>{"broken"}, {"--json", "broken", "wall"}, {"--idf", "Broken"}}) {
         const CalcRun r = runOnFiles(args);
         EXPECT_EQ(r.code, ceBadInput);
         EXPECT_EQ(r.out, "");
@@ -379,14 +387,15 @@ TEST_F(CalcProgram, RefreshRewritesTheDatabaseAndReportsMissingMaterials)
 {
     ASSERT_EQ(::chmod(m_composites.c_str(), 0604), 0);
     const CalcRun r = runOnFiles({"--refresh"});
-    EXPECT_EQ(r.code, ceOk) << r.err;
+    EXPECT_EQ(r.code, ceIncomplete) << r.err;
     EXPECT_EQ(r.out, Table);
     EXPECT_EQ(r.err, "strativo-calc: Materials Database Error in composite \"Odd one\": The "
                      "following materials are missing, use the Materials Editor to correct:\n"
-                     "  Stone\n");
+                     "  Stone\n"
+                     "strativo-calc: composite \"Odd one\" is left as stored\n");
+    // The composite without its material keeps what is stored, byte for byte.
     EXPECT_EQ(read("composition.dat"),
-              "[Odd one]\r\nUo=9\r\nCw=40\r\ne=0.5\r\nLo=120\r\nCount=2\r\n"
-              "Line1=Brick, common, 100.0\r\nLine2=Stone, 20.0\r\n\r\n"
+              "[Odd one]\r\nCount=2\r\nLine1=Brick, common, 100\r\nLine2=Stone, 20\r\n\r\n"
               "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
               "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
     EXPECT_EQ(modeOf(m_composites), 0604u);
@@ -1221,6 +1230,137 @@ TEST_F(CalcProgram, TemperaturesOutsideThePhysicalBoundsAreRefused)
             EXPECT_EQ(r.out.find("inf"), std::string::npos) << r.out;
         }
     }
+}
+
+
+class IncompleteComposites : public CalcProgram
+{
+protected:
+    void SetUp() override
+    {
+        CalcProgram::SetUp();
+        m_stored = std::string(Composites)
+                   + "\r\n[Broken]\r\nCount=2\r\nLine1=Brick, 10\r\nLine2=Brick, ten\r\n";
+        write("composition.dat", m_stored);
+        m_why = "Composite \"Broken\" in " + m_composites
+                + " (line 15), Line2=Brick, ten: 'ten' is not a valid thickness";
+    }
+
+    std::string m_stored;
+    std::string m_why;
+};
+
+TEST_F(IncompleteComposites, UnreadableCompositeIsMarkedAndTheRestGoOn)
+{
+    const CalcRun r = runOnFiles({});
+    EXPECT_EQ(r.code, ceIncomplete);
+    EXPECT_EQ(r.out, std::string("Composite  Uo (W/m²°C)  Cw (W-hr/m²°C)    e  Lo (mm)  Layers\n")
+                         + "Broken               -               -    -        -       -  incomplete: cannot be read\n" + (std::strchr(Table, '\n') + 1));
+    EXPECT_NE(r.err.find("strativo-calc: " + m_why + "\n"), std::string::npos) << r.err;
+
+    const CalcRun check = runOnFiles({"--check"});
+    EXPECT_EQ(check.code, ceIncomplete);
+    EXPECT_NE(check.out.find("\nBroken: cannot be read.\n"), std::string::npos) << check.out;
+    EXPECT_NE(check.out.find("\nWall: fit for a load calculation.\n"), std::string::npos)
+        << check.out;
+
+    const CalcRun csv = runOnFiles({"--csv"});
+    EXPECT_EQ(csv.code, ceIncomplete);
+    EXPECT_NE(csv.out.find("\r\nBroken,,,,,,,,,,,,,,no\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\r\nWall,3.1963,51.9,0.6,110.0,3,2,Brick,yes,"), std::string::npos)
+        << csv.out;
+
+    const CalcRun json = runOnFiles({"--json", "--check", "--dynamic", "--profile", "--inside",
+                                     "20", "--outside", "0"});
+    EXPECT_EQ(json.code, ceIncomplete);
+    const QJsonArray composites = QJsonDocument::fromJson(QByteArray::fromStdString(json.out))
+                                      .object()["composites"]
+                                      .toArray();
+    ASSERT_EQ(composites.size(), 3) << json.out;
+    const QJsonObject broken = composites[0].toObject();
+    EXPECT_EQ(broken["name"].toString(), "Broken");
+    EXPECT_FALSE(broken["complete"].toBool(true));
+    EXPECT_EQ(broken["error"].toString().toStdString(), m_why);
+    for (const char *key : {"Uo", "Cw", "e", "Lo", "check"})
+        EXPECT_TRUE(broken[key].isNull()) << key;
+    EXPECT_TRUE(broken["layers"].toArray().isEmpty());
+    for (const char *key : {"dynamic", "profile"}) {
+        EXPECT_EQ(broken[key].toObject()["error"].toString(), "the composite cannot be read")
+            << key;
+    }
+    const QJsonObject wall = composites[2].toObject();
+    EXPECT_TRUE(wall["complete"].toBool(false));
+    EXPECT_FALSE(wall.contains("error"));
+    EXPECT_EQ(wall["Uo"].toDouble(), 3.1963);
+    EXPECT_EQ(wall["profile"].toObject()["boundaries"].toArray().size(), 4);
+
+    // Nothing but --refresh writes.
+    EXPECT_EQ(read("composition.dat"), m_stored);
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+TEST_F(IncompleteComposites, ProfileAndDynamicPropertiesAreNotGivenForThem)
+{
+    const struct
+    {
+        const char *name;
+        std::vector<std::string> args;
+        const char *outHas;
+    } cases[] = {
+        {"ProfileOfAMissingMaterial",
+         {"--profile", "--inside", "20", "--outside", "0", "Odd one"},
+         "Temperature profile of \"Odd one\" (inside air 20.0 °C, outside air 0.0 °C):\n"
+         "  not available: the composite is incomplete (missing: Stone)\n"},
+        {"DynamicOfAMissingMaterial",
+         {"--dynamic", "Odd one"},
+         "(EN ISO 13786, period 24 h):\n"
+         "  not available: the composite is incomplete (missing: Stone)\n"},
+        {"ProfileOfAnUnreadableComposite",
+         {"--profile", "--inside", "20", "--outside", "0"},
+         "Temperature profile of \"Broken\" (inside air 20.0 °C, outside air 0.0 °C):\n"
+         "  not available: the composite cannot be read\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CalcRun r = runOnFiles(c.args);
+        EXPECT_EQ(r.code, ceIncomplete) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(IncompleteComposites, RefreshLeavesThemAsStored)
+{
+    const CalcRun r = runOnFiles({"--refresh"});
+    EXPECT_EQ(r.code, ceIncomplete) << r.err;
+    EXPECT_NE(r.err.find("strativo-calc: " + m_why + "\nstrativo-calc: composite \"Broken\" is "
+                                                      "left as stored\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("strativo-calc: composite \"Odd one\" is left as stored\n"),
+              std::string::npos)
+        << r.err;
+    // Only "Wall" is written anew (at the end, as a designer's write puts it); the other two
+    // keep their bytes.
+    EXPECT_EQ(read("composition.dat"),
+              "[Odd one]\r\nCount=2\r\nLine1=Brick, common, 100\r\nLine2=Stone, 20\r\n\r\n"
+              "[Broken]\r\nCount=2\r\nLine1=Brick, 10\r\nLine2=Brick, ten\r\n\r\n"
+              "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
+              "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
+    EXPECT_EQ(entries(), (QStringList{"composition.dat", "materials.dat"}));
+}
+
+TEST_F(IncompleteComposites, IdfLeavesOutAnUnreadableComposite)
+{
+    const CalcRun r = runOnFiles({"--idf"});
+    EXPECT_EQ(r.code, ceNotExported);
+    EXPECT_NE(r.err.find("strativo-calc: composite \"Broken\" is not exported, as it cannot be "
+                         "read\n"),
+              std::string::npos)
+        << r.err;
+    const IdfFile idf = ReadIdf(r.out);
+    ASSERT_EQ(idf.error, "") << r.out;
+    ASSERT_EQ(idf.objects.size(), 2u) << r.out;
+    EXPECT_EQ(idf.objects[1], (IdfObject{"Construction", {"Wall", "Brick 110mm"}}));
 }
 
 } // namespace
