@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -1256,7 +1257,9 @@ void TCompositeEdForm::LoadSettings()
         current.ColWidths[c] = m_wallGrid->ColWidths(c);
         current.ColUnits[c] = m_wallGrid->GetUnitsValue(c);
     }
-    const TDesignerSettings read = ReadDesignerSettings(TSettingsStore(SharedSettingsKey), current);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const TDesignerSettings read = ReadDesignerSettings(
+        TSettingsStore(SharedSettingsKey), current, screen ? screen->geometry().width() : 0);
     m_lastLayer = read.LastLayer;
     m_thicknessEd->SetUnitsValue(read.ThicknessUnits);
     m_loEd->SetUnitsValue(read.LoUnits);

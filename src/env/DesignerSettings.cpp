@@ -2,11 +2,14 @@
 
 #include "TxSettingsStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 TDesignerSettings ReadDesignerSettings(const TSettingsStore &store,
-                                       const TDesignerSettings &current)
+                                       const TDesignerSettings &current, int screenWidth)
 {
+    const int64_t widest = int64_t(ColWidthScreens) * std::max(screenWidth, 0);
     const char *s = DesignerSettingsSection;
     TDesignerSettings read = current;
     read.LastLayer = store.ReadInt(s, "LastLayer", current.LastLayer);
@@ -16,7 +19,8 @@ TDesignerSettings ReadDesignerSettings(const TSettingsStore &store,
     read.CpUnits = store.ReadInt(s, "CpUnits", current.CpUnits);
     for (int c = 0; c < DesignerColumnCount; ++c) {
         const std::string n = std::to_string(c);
-        read.ColWidths[c] = store.ReadInt(s, "Col" + n, current.ColWidths[c]);
+        const int width = store.ReadInt(s, "Col" + n, current.ColWidths[c]);
+        read.ColWidths[c] = width >= 0 && width <= widest ? width : current.ColWidths[c];
         read.ColUnits[c] = store.ReadInt(s, "ColUnits" + n, current.ColUnits[c]);
     }
     return read;

@@ -10,7 +10,9 @@
 //   Col0 .. Col6                      width in pixels of each layer table column
 //   ColUnits0 .. ColUnits6            display unit index of each layer table column
 //
-// Missing values and values that are not numbers give the caller's current ones.
+// Missing values and values that are not numbers give the caller's current ones. So does a
+// column width below 0 or above ColWidthScreens screen widths: no user drags a column to that,
+// and the grid would take a negative width as given, drawing the columns after it over it.
 
 #include <array>
 
@@ -18,6 +20,8 @@ class TSettingsStore;
 
 inline constexpr const char *DesignerSettingsSection = "CompositeEd";
 inline constexpr int DesignerColumnCount = 7;
+// The widest column width read back, in screen widths.
+inline constexpr int ColWidthScreens = 4;
 
 struct TDesignerSettings
 {
@@ -33,8 +37,9 @@ struct TDesignerSettings
 };
 
 // Reads every value, in the order they are written, each with `current`'s value as default.
+// screenWidth is the width in pixels of the screen the designer is on.
 TDesignerSettings ReadDesignerSettings(const TSettingsStore &store,
-                                       const TDesignerSettings &current);
+                                       const TDesignerSettings &current, int screenWidth);
 
 // Writes "LastLayer", "ThicknessUnits", "LoUnits", "UoUnits", "CpUnits", then "Col" + c and
 // "ColUnits" + c for each column c from 0 to 6.

@@ -1832,3 +1832,29 @@ int main(int argc, char **argv)
     MapDesignFonts();
     return TestSupport::runAllTests<TApplication>(argc, argv);
 }
+
+namespace {
+
+// A column width the settings file should never hold (a hand edit, a damaged store): the layer
+// table keeps its design width, and closing stores that instead of the bad value.
+TEST_F(DesignerTest, StoredColumnWidthOutsideItsRangeGivesTheDesignWidth)
+{
+    {
+        TSettingsStore store(SharedSettingsKey);
+        store.WriteInt("CompositeEd", "Col1", -100);
+        store.WriteInt("CompositeEd", "Col3", 2000000);
+        store.WriteInt("CompositeEd", "Col2", 90);
+    }
+    open();
+    EXPECT_EQ(grid().ColWidths(1), 153);
+    EXPECT_EQ(grid().ColWidths(3), 54);
+    EXPECT_EQ(grid().ColWidths(2), 90);
+    // The description column is there to be clicked, not hidden under the ones after it.
+    EXPECT_GT(grid().CellBounds(2, 1).left(), grid().CellBounds(1, 1).left());
+    click(button("CancelBtn"));
+    const TSettingsStore store(SharedSettingsKey);
+    EXPECT_EQ(store.ReadInt("CompositeEd", "Col1", -1), 153);
+    EXPECT_EQ(store.ReadInt("CompositeEd", "Col3", -1), 54);
+}
+
+} // namespace
