@@ -1,5 +1,6 @@
 #include "FmtEditRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 std::string FormatRealValue(long double shown, std::string_view format, TFormatType formatType,
@@ -32,4 +33,41 @@ bool CheckRangeValue(double &value, long double lo, long double hi)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// At most one decimal point, and none in the exponent.
+bool separatorsFit(std::string_view number)
+{
+    int points = 0;
+    bool exponent = false;
+    for (char c : number) {
+        if (c == 'e' || c == 'E')
+            exponent = true;
+        else if (c == '.' && (exponent || ++points > 1))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> RealNumberInsertion(std::string_view before, std::string_view inserted,
+                                               std::string_view after, bool pair)
+{
+    std::string piece(inserted);
+    std::replace(piece.begin(), piece.end(), ',', '.');
+    if (piece.find('.') == std::string::npos)
+        return piece;
+    const std::string result = std::string(before) + piece + std::string(after);
+    const std::string_view whole(result);
+    const size_t slash = pair ? whole.find('/') : std::string_view::npos;
+    const bool fits = slash == std::string_view::npos
+                          ? separatorsFit(whole)
+                          : separatorsFit(whole.substr(0, slash))
+                                && separatorsFit(whole.substr(slash + 1));
+    if (!fits)
+        return std::nullopt;
+    return piece;
 }

@@ -8,6 +8,7 @@
 
 #include "NumberText.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,3 +27,13 @@ std::string FormatRealValue(long double shown, std::string_view format, TFormatT
 // unchanged; further out (or beyond a zero bound) it becomes the nearer bound and the result is
 // false.
 bool CheckRangeValue(double &value, long double lo, long double hi);
+
+// Text the user puts into a real-number field (a float or pair format) by typing or pasting, in
+// place of the selection. Our numbers never hold thousands separators, so a comma is the decimal
+// point: the result is the text to insert with its commas turned into points. Nothing when the
+// insertion would give one of the field's numbers a second decimal separator, or one in its
+// exponent: such text would otherwise be read as another number. `before` and `after` are the
+// field's text on either side of the selection; `pair` for a pair format, whose two numbers are
+// split at the first "/". Text that brings no separator is never refused.
+std::optional<std::string> RealNumberInsertion(std::string_view before, std::string_view inserted,
+                                               std::string_view after, bool pair);

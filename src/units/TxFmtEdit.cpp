@@ -505,7 +505,8 @@ void TxCustomEdit::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
-    if (key != 0 && m_maxLength > 0 && event->matches(QKeySequence::Paste)) {
+    if (key != 0 && (m_maxLength > 0 || RealNumberField())
+        && event->matches(QKeySequence::Paste)) {
         if (!isReadOnly())
             InsertWithinLimit(QGuiApplication::clipboard()->text());
         event->accept();
@@ -567,7 +568,7 @@ void TxCustomEdit::KeyPress(QString &chars)
         del();
         SetModified(true);
     }
-    if (AcceptChar(ch) && RoomFor(chars.length()))
+    if (AcceptChar(ch) && FitNumberInsertion(chars) && RoomFor(chars.length()))
         insert(chars);
     else
         Beep();
@@ -581,12 +582,13 @@ bool TxCustomEdit::AcceptChar(QChar ch)
     const char16_t c = ch.unicode();
     const bool digit = c >= u'0' && c <= u'9';
     switch (KindOf(format)) {
+    // A comma is taken as the decimal point (FitNumberInsertion turns it into one).
     case FormatKind::Pair:
-        return digit || c == u'-' || c == u'.' || c == u'/';
+        return digit || c == u'-' || c == u'.' || c == u',' || c == u'/';
     case FormatKind::Integer:
         return digit || c == u'-';
     case FormatKind::Float:
-        return digit || c == u'-' || c == u'.'
+        return digit || c == u'-' || c == u'.' || c == u','
                || (IsGeneralFormat(format) && (c == u'e' || c == u'E'));
     default:
         return true;
@@ -601,9 +603,35 @@ bool TxCustomEdit::RoomFor(int inserted) const
     return length <= m_maxLength || length <= text().length();
 }
 
+bool TxCustomEdit::RealNumberField() const
+{
+    const FormatKind kind = KindOf(m_formatStr.toStdString());
+    return kind == FormatKind::Float || kind == FormatKind::Pair;
+}
+
+bool TxCustomEdit::FitNumberInsertion(QString &piece) const
+{
+    if (!RealNumberField())
+        return true;
+    const QString shown = text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
+    const std::optional<std::string> fitted = RealNumberInsertion(
+        shown.left(start).toStdString(), piece.toStdString(), shown.mid(end).toStdString(),
+        KindOf(m_formatStr.toStdString()) == FormatKind::Pair);
+    if (!fitted)
+        return false;
+    piece = QString::fromStdString(*fitted);
+    return true;
+}
+
 void TxCustomEdit::InsertWithinLimit(const QString &text)
 {
     QString piece = text;
+    if (!FitNumberInsertion(piece)) {
+        Beep();
+        return;
+    }
     if (!RoomFor(piece.length())) {
         const qsizetype kept = this->text().length() - selectedText().length();
         const qsizetype room = std::max<qsizetype>(m_maxLength, this->text().length()) - kept;
@@ -617,7 +645,7 @@ void TxCustomEdit::InsertWithinLimit(const QString &text)
 QMenu *TxCustomEdit::CreateEditMenu()
 {
     QMenu *menu = createStandardContextMenu();
-    if (m_maxLength <= 0)
+    if (m_maxLength <= 0 && !RealNumberField())
         return menu;
     // Known by its name where Qt gives one, else by the shortcut shown beside its label.
     const QString pasteKeys = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
@@ -645,8 +673,8 @@ void TxCustomEdit::mouseReleaseEvent(QMouseEvent *event)
 {
     // Pasting the selection with the middle button keeps within the limit as well.
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (event->button() == Qt::MiddleButton && m_maxLength > 0 && clipboard->supportsSelection()
-        && !isReadOnly()) {
+    if (event->button() == Qt::MiddleButton && (m_maxLength > 0 || RealNumberField())
+        && clipboard->supportsSelection() && !isReadOnly()) {
         deselect();
         setCursorPosition(cursorPositionAt(event->position().toPoint()));
         InsertWithinLimit(clipboard->text(QClipboard::Selection));
@@ -664,6 +692,34 @@ void TxCustomEdit::dropEvent(QDropEvent *event)
         event->ignore();
         Beep();
         return;
+    }
+    // Text dragged in from elsewhere follows the typing rule for decimal separators; text moved
+    // within the field brings none it did not have.
+    if (RealNumberField() && event->mimeData()->hasText() && event->source() != this) {
+        const QString shown = text();
+        const int at = cursorPositionAt(event->position().toPoint());
+        QString piece = event->mimeData()->text();
+        const std::optional<std::string> fitted
+            = RealNumberInsertion(shown.left(at).toStdString(), piece.toStdString(),
+                                  shown.mid(at).toStdString(),
+                                  KindOf(m_formatStr.toStdString()) == FormatKind::Pair);
+        if (!fitted) {
+            event->ignore();
+            Beep();
+            return;
+        }
+        piece = QString::fromStdString(*fitted);
+        if (piece != event->mimeData()->text()) {
+            QMimeData converted;
+            converted.setText(piece);
+            QDropEvent copy(event->position(), event->possibleActions(), &converted,
+                            event->buttons(), event->modifiers(), event->type());
+            copy.setDropAction(event->dropAction());
+            QLineEdit::dropEvent(&copy);
+            event->setDropAction(copy.dropAction());
+            event->setAccepted(copy.isAccepted());
+            return;
+        }
     }
     QLineEdit::dropEvent(event);
 }

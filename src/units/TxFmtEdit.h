@@ -151,10 +151,17 @@ protected:
     // within the length limit (an edit that does not lengthen the text always does).
     bool RoomFor(int inserted) const;
     // Inserts text in place of the selection as the user's edit, cut to the room the length
-    // limit leaves, with a beep when it had to be cut. Pasting and dropping go through it.
+    // limit leaves, with a beep when it had to be cut. Pasting goes through it. In a real-number
+    // field a comma is the decimal point, and text that would give a number a second one is
+    // refused whole, with a beep (RealNumberInsertion).
     void InsertWithinLimit(const QString &text);
-    // The standard edit menu, its paste action kept within the length limit.
+    // The standard edit menu, its paste action going through InsertWithinLimit.
     QMenu *CreateEditMenu();
+    // Whether the format is a float or pair format: one whose numbers take a decimal point.
+    bool RealNumberField() const;
+    // Text about to replace the selection: in a real-number field its commas become points;
+    // false when it would give a number of the field a second decimal separator.
+    bool FitNumberInsertion(QString &piece) const;
 
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

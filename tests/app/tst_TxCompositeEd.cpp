@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1815,6 +1816,201 @@ const PickerKeyCase pickerKeyCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, DesignerPickerKeys, ::testing::ValuesIn(pickerKeyCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- The layer table's editor and the edges of the view ------------------------------------------
+
+class DesignerCellEditor : public DesignerTest
+{
+protected:
+    TxInplaceEdit *openThicknessEditor(int row)
+    {
+        QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, row));
+        press(Qt::Key_F2);
+        TxInplaceEdit *editor = grid().InplaceEditor();
+        EXPECT_TRUE(editor && editor->isVisible());
+        return editor;
+    }
+
+    // Resizes the designer so that the table's client area gets the given height.
+    void setTableHeight(int height)
+    {
+        for (int i = 0; i < 3 && vp()->height() != height; ++i) {
+            d().resize(d().width(), d().height() + height - vp()->height());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(vp()->height(), height);
+    }
+};
+
+TEST_F(DesignerCellEditor, DraggingDescriptionWiderHidesTheThicknessEditorAndTypingChangesNothing)
+{
+    write("composition.dat", "[Wall]\nCount=2\nLine1=Brick, 102.5\nLine2=Plaster, 13.0\n");
+    open();
+    const Expected stored = expect({{&Brick, 102.5}, {&Plaster, 13}});
+    expectResults(stored);
+    TxInplaceEdit *editor = openThicknessEditor(1);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->text(), "102.5");
+
+    // The Description heading's right edge dragged to the table's right edge: the thickness
+    // column starts just past it.
+    const int edge = grid().CellBounds(1, 0).right() + 1;
+    const int y = grid().CellBounds(1, 0).center().y();
+    QTest::mousePress(vp(), Qt::LeftButton, {}, QPoint(edge - 2, y));
+    QTest::mouseMove(vp(), QPoint(vp()->width() - 2, y));
+    QTest::mouseRelease(vp(), Qt::LeftButton, {}, QPoint(vp()->width() - 2, y));
+    ASSERT_EQ(grid().CellBounds(1, 1).right() + 1, vp()->width()) << "Description was widened";
+    EXPECT_TRUE(grid().CellBounds(2, 1).isNull());
+    EXPECT_FALSE(editor->isVisible()) << "no editor over the row's number and Description";
+
+    type("50");
+    // A wider window uncovers the column: the editor is back on its own cell, unchanged.
+    d().resize(d().width() + 80, d().height());
+    QApplication::processEvents();
+    ASSERT_FALSE(grid().CellBounds(2, 1).isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->geometry(), grid().CellBounds(2, 1));
+    EXPECT_EQ(editor->text(), "102.5");
+    // Narrowed again, it goes with the column.
+    d().resize(d().width() - 80, d().height());
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->isVisible());
+
+    type("50");
+    press(Qt::Key_Return);
+    EXPECT_EQ(cell(2, 1), "102.5");
+    EXPECT_EQ(cell(1, 1), "Brick");
+    EXPECT_EQ(cell(0, 1), "1");
+    expectResults(stored);
+}
+
+TEST_F(DesignerCellEditor, EditorFollowsItsRowThroughVerticalScrollingAndWindowHeight)
+{
+    std::string section = "[Wall]\nCount=24\n";
+    std::vector<Layer> layers;
+    for (int i = 1; i <= 24; ++i) {
+        section += "Line" + std::to_string(i) + "=Plaster, " + std::to_string(i) + ".0\n";
+        layers.push_back({&Plaster, double(i)});
+    }
+    write("composition.dat", section);
+    open();
+    d().resize(d().width(), 650);
+    QApplication::processEvents();
+    const int row = 18;
+    ASSERT_FALSE(grid().CellBounds(2, row).isNull());
+    TxInplaceEdit *editor = openThicknessEditor(row);
+    ASSERT_TRUE(editor);
+    ASSERT_EQ(editor->text(), "18.0");
+    ASSERT_EQ(grid().FirstRow(), 1);
+
+    // A lower window: the row starts just below the table's last pixel.
+    setTableHeight(grid().CellBounds(2, row).top() - 1);
+    ASSERT_TRUE(grid().CellBounds(2, row).isNull());
+    EXPECT_FALSE(editor->isVisible());
+    type("7");
+
+    // Scrolled one row down it comes into view, one row up it leaves again.
+    grid().SetFirstRow(2);
+    QApplication::processEvents();
+    ASSERT_EQ(grid().FirstRow(), 2);
+    ASSERT_FALSE(grid().CellBounds(2, row).isNull());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->geometry(), grid().CellBounds(2, row));
+    grid().SetFirstRow(1);
+    QApplication::processEvents();
+    ASSERT_EQ(grid().FirstRow(), 1);
+    EXPECT_FALSE(editor->isVisible());
+
+    type("7");
+    press(Qt::Key_Return);
+    EXPECT_EQ(cell(2, row), "18.0");
+    expectResults(expect(layers));
+}
+
+// The C library's and Qt's locale for the life of the object.
+class DesignerLocale
+{
+public:
+    explicit DesignerLocale(const char *name) : m_c(name)
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(u'.', 0, 0)));
+    }
+    ~DesignerLocale() { QLocale::setDefault(m_saved); }
+    bool available() const { return m_c.available(); }
+
+private:
+    TestSupport::ScopedLocale m_c;
+    QLocale m_saved;
+};
+
+TEST_F(DesignerCellEditor, CommaTypedOrPastedIsTheDecimalPointInTheFieldAndTheTable)
+{
+    write("composition.dat", "[Wall]\nCount=1\nLine1=Brick, 110.0\n");
+    open();
+    TFmtEdit *field = d().ThicknessEd();
+    const auto enterField = [&] {
+        field->setFocus();
+        field->selectAll();
+    };
+    const auto paste = [](QWidget *target, const char *text) {
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    };
+    // Worked out before the locale changes: the independent calculation prints with the C
+    // library, which would write a comma under a German locale.
+    const Expected typed = expect({{&Brick, 12.5}});
+    const Expected pasted = expect({{&Brick, 20.5}});
+    const Expected refused = expect({{&Brick, 1.3}});
+    for (const char *name : {"C", "de_DE.UTF-8"}) {
+        DesignerLocale locale(name);
+        ASSERT_TRUE(locale.available()) << name;
+
+        // The thickness field: typed, pasted, and a second separator refused.
+        enterField();
+        type("12,5");
+        press(Qt::Key_Return);
+        EXPECT_EQ(field->text(), "12.5") << name;
+        EXPECT_DOUBLE_EQ(d().LayerL(), 12.5) << name;
+        enterField();
+        paste(field, "7,5");
+        press(Qt::Key_Return);
+        EXPECT_EQ(field->text(), "7.5") << name;
+        EXPECT_DOUBLE_EQ(d().LayerL(), 7.5) << name;
+        enterField();
+        type("1,2.6");
+        EXPECT_EQ(field->text(), "1.26") << name << ": the point after the comma is refused";
+        press(Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(d().LayerL(), 1.3) << name;
+
+        // A cell of the table: typed, and the result follows.
+        QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+        type("12,5");
+        press(Qt::Key_Return);
+        EXPECT_EQ(cell(2, 1), "12.5") << name;
+        expectResults(typed);
+        // Pasted over the editor's text.
+        QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+        press(Qt::Key_F2);
+        TxInplaceEdit *editor = grid().InplaceEditor();
+        ASSERT_TRUE(editor && editor->isVisible()) << name;
+        editor->selectAll();
+        paste(editor, "20,5");
+        EXPECT_EQ(editor->text(), "20.5") << name;
+        press(Qt::Key_Return);
+        EXPECT_EQ(cell(2, 1), "20.5") << name;
+        expectResults(pasted);
+        // A second separator is refused, typed or pasted.
+        QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 1));
+        type("1.2,6");
+        ASSERT_TRUE(editor->isVisible()) << name;
+        EXPECT_EQ(editor->text(), "1.26") << name;
+        paste(editor, ",5");
+        EXPECT_EQ(editor->text(), "1.26") << name;
+        press(Qt::Key_Return);
+        EXPECT_EQ(cell(2, 1), "1.3") << name;
+        expectResults(refused);
+    }
+}
 
 } // namespace
 

@@ -1,11 +1,15 @@
 #include "TxFmtEdit.h"
 
+#include "FmtEditRules.h"
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDropEvent>
+#include <QLocale>
+#include <QMimeData>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -14,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -25,6 +31,8 @@ public:
     using TFmtEdit::TFmtEdit;
 
     bool CanModify() const override { return modifiable; }
+    // Drops are delivered straight to the handler: a test has no drag in progress.
+    using TFmtEdit::dropEvent;
     void ValidationError() override
     {
         ++validationErrors;
@@ -1098,6 +1106,189 @@ TEST(FmtEditMaxLength, ContextMenuPasteKeepsWithinTheLimit)
     ASSERT_NE(paste, nullptr);
     paste->trigger();
     EXPECT_EQ(edit.text(), "abc");
+}
+
+// --- Decimal separators typed or pasted -----------------------------------------------------
+
+struct InsertionCase
+{
+    const char *name;
+    const char *before, *inserted, *after;
+    bool pair;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const InsertionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RealNumberInsertionTest : public ::testing::TestWithParam<InsertionCase>
+{
+};
+
+TEST_P(RealNumberInsertionTest, CommaIsThePointAndASecondSeparatorIsRefused)
+{
+    const InsertionCase &c = GetParam();
+    EXPECT_EQ(RealNumberInsertion(c.before, c.inserted, c.after, c.pair), c.expected);
+}
+
+const InsertionCase insertionCases[] = {
+    {"TypedCommaIsThePoint", "12", ",", "", false, "."},
+    {"PastedCommaIsThePoint", "", "12,5", "", false, "12.5"},
+    {"PointAfterATypedComma", "1.2", ".", "", false, std::nullopt},
+    {"CommaAfterAPoint", "1.2", ",", "", false, std::nullopt},
+    {"CommaBeforeAPointLaterInTheText", "1", ",", "2.5", false, std::nullopt},
+    {"PastedTextWithCommaAndPoint", "", "1,2.5", "", false, std::nullopt},
+    {"PastedTextWithTwoPoints", "", "1.2.5", "", false, std::nullopt},
+    {"PastedNextToAPoint", "1.", "25", "", false, "25"},
+    {"ReplacingTheSelectedPoint", "1", ",", "5", false, "."},
+    {"CommaInTheExponent", "1E2", ",", "", false, std::nullopt},
+    {"CommaBeforeTheExponent", "1", ",", "E2", false, "."},
+    {"TextWithoutSeparatorIsNeverRefused", "1.2.5", "7", "", false, "7"},
+    {"EachNumberOfAPairHasItsPoint", "1.5/2", ",", "", true, "."},
+    {"SecondPointInAPairsSecondNumber", "1.5/2.5", ",", "", true, std::nullopt},
+    {"SecondPointInAPairsFirstNumber", "1.5", ",", "/2", true, std::nullopt},
+    {"PastedPair", "", "1,5/2,5", "", true, "1.5/2.5"},
+    {"SlashSplitsOnlyPairs", "1.5/2", ",", "", false, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealNumberInsertionTest, ::testing::ValuesIn(insertionCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The C library's and Qt's locale for the life of the object.
+class LocaleScope
+{
+public:
+    explicit LocaleScope(const char *name) : m_c(name)
+    {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name).section(u'.', 0, 0)));
+    }
+    ~LocaleScope() { QLocale::setDefault(m_saved); }
+    bool available() const { return m_c.available(); }
+
+private:
+    TestSupport::ScopedLocale m_c;
+    QLocale m_saved;
+};
+
+const char *const separatorLocales[] = {"C", "de_DE.UTF-8"};
+
+struct SeparatorTypingCase
+{
+    const char *name;
+    const char *format;
+    const char *typed;
+    const char *shown; // as typed, before validation
+    int beeps;
+    const char *validated;
+};
+
+void PrintTo(const SeparatorTypingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FmtEditSeparators : public FmtEditKeys,
+                          public ::testing::WithParamInterface<SeparatorTypingCase>
+{
+};
+
+TEST_P(FmtEditSeparators, TypedCommaIsThePointInRealNumberFieldsOnly)
+{
+    const SeparatorTypingCase &c = GetParam();
+    for (const char *name : separatorLocales) {
+        LocaleScope locale(name);
+        if (!locale.available()) {
+            ADD_FAILURE() << name << " is not installed";
+            continue;
+        }
+        m_edit->SetFormatStr(c.format);
+        m_edit->beeps = 0;
+        Enter("");
+        Type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(m_edit->text(), c.shown) << name;
+        EXPECT_EQ(m_edit->beeps, c.beeps) << name;
+        Press(Qt::Key_Tab);
+        EXPECT_EQ(m_edit->text(), c.validated) << name;
+        m_other->setFocus();
+    }
+}
+
+const SeparatorTypingCase separatorTypingCases[] = {
+    {"FloatComma", "%0.1f", "12,5", "12.5", 0, "12.5"},
+    {"FloatLeadingComma", "%0.2f", ",5", ".5", 0, "0.50"},
+    {"FloatCommaThenPoint", "%0.2f", "1,2.5", "1.25", 1, "1.25"},
+    {"FloatPointThenComma", "%0.2f", "1.2,5", "1.25", 1, "1.25"},
+    {"FloatSecondPoint", "%0.2f", "1.2.5", "1.25", 1, "1.25"},
+    {"GeneralCommaInExponent", "%0.5g", "1e2,5", "1e25", 1, "1e+25"},
+    {"PairCommas", "%0.1f/%0.1f", "1,5/2,5", "1.5/2.5", 0, "1.5/2.5"},
+    {"PairSecondCommaInOneNumber", "%0.1f/%0.1f", "1,5,5/2", "1.55/2", 1, "1.6/2.0"},
+    {"IntegerRefusesComma", "%d", "12,5", "125", 1, "125"},
+    {"TextKeepsComma", "%S", "12,5", "12,5", 0, "12,5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FmtEditSeparators, ::testing::ValuesIn(separatorTypingCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FmtEditKeys, PastedOrDroppedCommaIsThePointAndASecondSeparatorIsRefusedWhole)
+{
+    SetUpThickness(*m_edit);
+    for (const char *name : separatorLocales) {
+        LocaleScope locale(name);
+        ASSERT_TRUE(locale.available()) << name;
+        m_edit->beeps = 0;
+        Enter("");
+        QApplication::clipboard()->setText("12,5");
+        Press(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(m_edit->text(), "12.5") << name;
+        Press(Qt::Key_Return);
+        EXPECT_EQ(m_edit->GetValue(), QVariant(12.5)) << name;
+
+        // A second separator: the paste is refused whole, with a beep.
+        for (const char *pasted : {"1,2.5", "1.2,5", ",5"}) {
+            Enter("3.5");
+            QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+            Press(Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(m_edit->text(), "3.5") << name << " " << pasted;
+        }
+        EXPECT_EQ(m_edit->beeps, 3) << name;
+
+        // Over a selection that holds the point, the pasted comma replaces it.
+        Enter("3.5");
+        m_edit->setSelection(1, 2);
+        QApplication::clipboard()->setText(",25");
+        Press(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(m_edit->text(), "3.25") << name;
+
+        // Dropped text follows the same rule.
+        Enter("");
+        QMimeData dropped;
+        dropped.setText("7,5");
+        QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        m_edit->dropEvent(&drop);
+        EXPECT_EQ(m_edit->text(), "7.5") << name;
+        QDropEvent second(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+        m_edit->dropEvent(&second);
+        EXPECT_EQ(m_edit->text(), "7.5") << name << ": a second separator is refused";
+        EXPECT_FALSE(second.isAccepted());
+    }
+}
+
+TEST(FmtEditMenuPaste, TakesTheCommaAsThePoint)
+{
+    MenuEdit edit;
+    edit.SetFormatStr("%0.1f");
+    edit.SetText("");
+    QApplication::clipboard()->setText("12,5");
+    std::unique_ptr<QMenu> menu(edit.CreateEditMenu());
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().remove('&').startsWith("Paste"))
+            paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    EXPECT_EQ(edit.text(), "12.5");
 }
 
 } // namespace
