@@ -1363,4 +1363,33 @@ TEST_F(IncompleteComposites, IdfLeavesOutAnUnreadableComposite)
     EXPECT_EQ(idf.objects[1], (IdfObject{"Construction", {"Wall", "Brick 110mm"}}));
 }
 
+
+TEST_F(CalcProgram, IdfRefusesAMaterialThickerThanThreeMetresAndWritesNamesAsUtf8)
+{
+    // A name written in Latin-1 (its "ü" and "ß" one byte each); "Deep" holds 3.5 m of brick.
+    const std::string composites = std::string(Composites)
+                                   + "\r\n[Deep]\r\nCount=1\r\nLine1=Brick, 3500\r\n"
+                                     "\r\n[M\xfc\x64liche Mau\xdf]\r\nCount=1\r\nLine1=Brick, 110\r\n";
+    write("composition.dat", composites);
+    const CalcRun r = runOnFiles({"--idf"});
+    EXPECT_EQ(r.code, ceNotExported);
+    EXPECT_NE(r.err.find("strativo-calc: composite \"Deep\" is not exported, as EnergyPlus input "
+                         "cannot carry it whole:\n  Layer 1 \"Brick\": its thickness 3500 mm is "
+                         "above the most an EnergyPlus Material takes (3 m).\n"),
+              std::string::npos)
+        << r.err;
+    const IdfFile idf = ReadIdf(r.out);
+    ASSERT_EQ(idf.error, "") << r.out;
+    const std::vector<IdfObject> expected = {
+        {"Material", {"Brick 110mm", "MediumRough", "0.11", "0.77", "1700", "1000"}},
+        {"Construction", {"M\xc3\xbc" "dliche Mau\xc3\x9f", "Brick 110mm"}},
+        {"Construction", {"Wall", "Brick 110mm"}},
+    };
+    EXPECT_EQ(idf.objects, expected) << r.out;
+    EXPECT_NE(r.out.find("! Composite \"M\xc3\xbc" "dliche Mau\xc3\x9f\", outside to inside."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(read("composition.dat"), composites);
+}
+
 } // namespace
