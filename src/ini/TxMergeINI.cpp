@@ -202,13 +202,9 @@ void TIniFileMerger::ReadDataFiles()
     m_leftAlone.assign(m_userPaths.size(), false);
     for (size_t i = 0; i < m_userPaths.size(); ++i) {
         const std::string &userPath = m_userPaths[i];
-        const bool userExists = fileExists(userPath);
         // Without an install copy there is nothing to merge, and no other program is merging
         // this file: a merge deletes the install copy only once it has finished.
-        const bool installExists = fileExists(m_installPaths[i]);
-        if (!userExists && !installExists)
-            continue;
-        if (installExists
+        if (fileExists(m_installPaths[i])
             && std::find(m_userPaths.begin(), m_userPaths.begin() + std::ptrdiff_t(i), userPath)
                    == m_userPaths.begin() + std::ptrdiff_t(i)) {
             // The lock goes beside the file: at the first start its folder is still to be made.
@@ -238,11 +234,6 @@ void TIniFileMerger::ReadDataFiles()
                 break;
             }
         }
-        if (!userExists)
-            continue;
-        const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
-        if (!error.empty())
-            report("backup failed: " + error);
     }
 }
 
@@ -279,6 +270,12 @@ void TIniFileMerger::MergeDataFiles()
         } else if (FileWriteStamp(userPath) == FileWriteStamp(installPath)) {
             deleteFile(installPath);
         } else {
+            // Taken here, under the lock and only by the program that merges, so that it holds
+            // the file as this merge found it: a program started beside this one finds the
+            // install copy gone once the merge is done, and makes no backup of the result.
+            const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
+            if (!error.empty())
+                report("backup failed: " + error);
             MergeFile(userPath, installPath, m_thirdFields[i]);
         }
     }
