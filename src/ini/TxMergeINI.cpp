@@ -62,6 +62,21 @@ bool sameFile(const std::string &a, const std::string &b)
     return !canonical.isEmpty() && canonical == QFileInfo(qPath(b)).canonicalFilePath();
 }
 
+// A folder of the configuration file: an absolute one as it is, a relative one from the
+// configuration file's own folder (the program's), as the install writes the tree's own folders
+// so that a copied or moved tree merges its own data. The value is a folder to which the key is
+// appended as it stands, so its final separator (or the lack of it) is kept.
+std::string resolveFolder(const std::string &field, const std::string &configFile)
+{
+    if (field.empty() || field.front() == '/')
+        return field;
+    const QString base = QFileInfo(qPath(configFile)).absolutePath();
+    std::string folder = QDir::cleanPath(base + '/' + qPath(field)).toStdString();
+    if (field.back() == '/' && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 void report(const std::string &message)
 {
     std::cerr << "strativo: install-data merge: " << message << std::endl;
@@ -191,8 +206,8 @@ void TIniFileMerger::ReadDataFiles()
                        + m_configFile + " names no install folder; skipped");
                 continue;
             }
-            m_userPaths.push_back(fields[0] + key);
-            m_installPaths.push_back(fields[1] + key);
+            m_userPaths.push_back(resolveFolder(fields[0], m_configFile) + key);
+            m_installPaths.push_back(resolveFolder(fields[1], m_configFile) + key);
             m_thirdFields.push_back(fields.size() > 2 ? fields[2] : std::string());
         }
     }

@@ -42,7 +42,10 @@ using TConfirmerFactory = std::function<std::unique_ptr<TSectionConfirmer>()>;
 // text is also written to standard error.
 using TMergeNotifier = std::function<void(const std::string &message)>;
 
-// Brings the install copies of the data files into the user's copies: new sections are added
+// Brings the install copies of the data files into the user's copies (each entry of "Data
+// files" names the user's folder and the install folder; a relative folder is taken from the
+// configuration file's folder, so that a tree installed with relative folders can be copied or
+// moved and uses its own data): new sections are added
 // silently, differing sections are put to the user, and a user file is backed up to its ".bak"
 // just before a merge changes it (a start with nothing to merge leaves the backup alone, so
 // that it keeps the file as it was before the last merge). Driven by the "Data files" section of the program's configuration file. Install lines
