@@ -3,6 +3,8 @@
 # into the maker's shared data folder, which is found from the program's folder the way the
 # program finds it: the folder up to the first "Quorvane" (in any case) followed by "Quorvane/",
 # else up to the first "7qv" followed by "7qv/", else /opt/Quorvane/; then "Common Files/".
+# Folders inside the installed tree are written relative to the program's folder, so that a
+# copied or moved tree merges into its own databases and never into the original tree's.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 set(programDir "${prefix}/${STRATIVO_INSTALL_DIR}/")
 if(programDir MATCHES ",")
@@ -25,7 +27,16 @@ else()
     endif()
 endif()
 set(sharedDir "${makerDir}Common Files/")
-set(installDir "${programDir}Install/")
+set(installDir "Install/")
+# The shared folder relative to the program's folder when it lies inside the tree.
+string(LENGTH "${prefix}/" prefixLength)
+string(SUBSTRING "${sharedDir}" 0 ${prefixLength} sharedLead)
+if(sharedLead STREQUAL "${prefix}/")
+    file(RELATIVE_PATH sharedDir "${programDir}" "${sharedDir}")
+    if(NOT sharedDir MATCHES "/$")
+        string(APPEND sharedDir "/")
+    endif()
+endif()
 
 set(config "$ENV{DESTDIR}${programDir}strativo.ini")
 message(STATUS "Installing: ${config}")

@@ -320,6 +320,23 @@ int FileLineOf(const std::string &file, const std::string &section, const std::s
 
 } // namespace
 
+std::string DuplicateSectionsNote(const std::string &compositesFile, const std::string &name)
+{
+    const std::vector<PrivateProfile::SectionHeader> found
+        = PrivateProfile::FindSections(compositesFile, name);
+    if (found.size() < 2)
+        return {};
+    std::string list;
+    for (const PrivateProfile::SectionHeader &header : found) {
+        list += list.empty() ? "" : ", ";
+        list += "[" + header.name + "] (line " + std::to_string(header.line) + ")";
+    }
+    return "Composite \"" + name + "\" in " + compositesFile + ": " + std::to_string(found.size())
+           + " sections have this name, " + list
+           + "; the first is read and written, the others are kept as they are (rename or remove "
+             "them in the INI text editor).";
+}
+
 TCompositeReading ReadComposite(const std::string &compositesFile, const std::string &name,
                                 TMaterialsDatabase &materials,
                                 const std::vector<std::string> &materialNames,
@@ -327,6 +344,8 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
 {
     TCompositeReading reading;
     reading.Name = name;
+    if (std::string note = DuplicateSectionsNote(compositesFile, name); !note.empty())
+        reading.Notes.push_back(std::move(note));
     // The section read once: an absurd count costs nothing beyond the lines that exist.
     TIniFile file(compositesFile);
     SectionValues values(file, name);

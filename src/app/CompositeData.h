@@ -332,11 +332,17 @@ struct TCompositeReading
     // material whose values cannot all be read as finite numbers is listed too, with what is
     // wrong ("Brick (k=0,77 is not a number)").
     std::vector<std::string> Missing;
-    // Other findings of the reading, one sentence each: thicknesses kept within the range.
+    // Other findings of the reading, one sentence each: other sections of the same name (see
+    // DuplicateSectionsNote), thicknesses kept within the range.
     std::vector<std::string> Notes;
     // Set when a layer line could not be read; the layers before it are in Layers.
     std::optional<ECompositeLineError> Error;
 };
+
+// Names compare without regard to case, so "[Wall]" and "[WALL]" are two sections of one name:
+// every read and write sees the first, and the others are kept as they are. This is the note
+// that tells the user which there are (empty when there is only one), for Notes.
+std::string DuplicateSectionsNote(const std::string &compositesFile, const std::string &name);
 
 // Reads a composite from the composites database (ReadComposite): "Count" layer lines (a
 // missing, unreadable or negative count reads none), each split at its last comma, the

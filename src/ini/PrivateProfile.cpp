@@ -212,6 +212,30 @@ struct Document
         return changed;
     }
 
+    // The header and key lines of a section holding the entries (a later entry of a key
+    // replaces an earlier one).
+    static std::vector<Line> sectionLines(std::string_view section,
+                                          const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        std::vector<Line> out{Line{headerLine(section), "\r\n"}};
+        for (const auto &[key, value] : entries) {
+            const std::string_view name = trim(key);
+            std::string text(name);
+            text += '=';
+            text += value;
+            bool replaced = false;
+            for (size_t i = 1; i < out.size() && !replaced; ++i) {
+                if (equalsIgnoreCase(classify(out[i].text).name, name)) {
+                    out[i].text = std::move(text);
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                out.push_back(Line{std::move(text), "\r\n"});
+        }
+        return out;
+    }
+
     // Adds a section at the end of the file, after an empty line, holding the entries.
     void appendSection(std::string_view section,
                        const std::vector<std::pair<std::string, std::string>> &entries)
@@ -222,29 +246,46 @@ struct Document
             if (!trim(lines.back().text).empty())
                 lines.push_back(Line{std::string(), "\r\n"});
         }
-        const size_t header = lines.size();
-        lines.push_back(Line{headerLine(section), "\r\n"});
-        for (const auto &[key, value] : entries) {
-            const std::string_view name = trim(key);
-            std::string text(name);
-            text += '=';
-            text += value;
-            bool replaced = false;
-            for (size_t i = header + 1; i < lines.size() && !replaced; ++i) {
-                if (equalsIgnoreCase(classify(lines[i].text).name, name)) {
-                    lines[i].text = std::move(text);
-                    replaced = true;
-                }
-            }
-            if (!replaced)
-                lines.push_back(Line{std::move(text), "\r\n"});
+        for (Line &line : sectionLines(section, entries))
+            lines.push_back(std::move(line));
+    }
+
+    // Puts a section holding the entries in the place of the section whose header is at
+    // `header`, up to its last key or bare line.
+    void replaceSectionAt(size_t header, std::string_view section,
+                          const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        const size_t last = lastContentLine(header, sectionEnd(header));
+        std::vector<Line> fresh = sectionLines(section, entries);
+        // The old last line's end stays, so that what follows is not joined to the section.
+        fresh.back().eol = lines[last].eol.empty() ? "\r\n" : lines[last].eol;
+        lines.erase(lines.begin() + std::ptrdiff_t(header),
+                    lines.begin() + std::ptrdiff_t(last + 1));
+        lines.insert(lines.begin() + std::ptrdiff_t(header), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
+    }
+
+    // Replaces the first section of that name, the one every read finds, by the entries at the
+    // end of the file. Other sections whose names differ from it only in case are someone's
+    // data too and stay as they are; while one of them remains, the replacement takes the first
+    // one's place instead of the end, so that reads still find it and not the older one.
+    void replaceFirstSectionAtEnd(std::string_view section,
+                                  const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        const size_t header = findSection(section);
+        if (header < lines.size() && findSection(section, header + 1) < lines.size()) {
+            replaceSectionAt(header, section, entries);
+            return;
         }
+        if (header < lines.size())
+            deleteSection(section, header, true);
+        appendSection(section, entries);
     }
 
     // Removes each section's header and lines up to its last key or bare line; comments and blank
     // lines after that stay, since they usually introduce the next section. Sections before
-    // line `from` stay.
-    bool deleteSection(std::string_view section, size_t from = 0)
+    // line `from` stay; with `onlyFirst` only the first one from there goes.
+    bool deleteSection(std::string_view section, size_t from = 0, bool onlyFirst = false)
     {
         bool changed = false;
         size_t header = findSection(section, from);
@@ -259,6 +300,8 @@ struct Document
             else if (header == lines.size() && header > 0 && blank(header - 1))
                 lines.erase(lines.begin() + std::ptrdiff_t(--header));
             changed = true;
+            if (onlyFirst)
+                break;
             header = findSection(section, header);
         }
         return changed;
@@ -347,6 +390,21 @@ std::vector<std::string> GetSectionNames(const std::string &file)
     return names;
 }
 
+std::vector<SectionHeader> FindSections(const std::string &file, const std::string &section)
+{
+    const std::string_view name = trim(section);
+    const ReadView view(file);
+    std::vector<SectionHeader> found;
+    int number = 0;
+    IniText::forEachLine(view.text, [&](std::string_view line, std::string_view) {
+        ++number;
+        const LineInfo info = classify(line);
+        if (info.kind == Kind::Header && equalsIgnoreCase(info.name, name))
+            found.push_back({std::string(info.name), number});
+    });
+    return found;
+}
+
 std::vector<std::pair<std::string, std::string>>
 GetSectionEntries(const std::string &file, const std::string &section, size_t maxValueLength)
 {
@@ -397,7 +455,6 @@ bool ReplaceSection(const std::string &file, const std::string &section,
             changed = last > header;
             doc.lines.erase(doc.lines.begin() + std::ptrdiff_t(header + 1),
                             doc.lines.begin() + std::ptrdiff_t(last + 1));
-            changed = doc.deleteSection(name, header + 1) || changed;
         }
         for (const auto &[key, value] : entries)
             changed = doc.setKey(name, trim(key), value) || changed;
@@ -415,11 +472,8 @@ bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntr
 {
     return change(file, [&](Document &doc) {
         const std::string before = doc.bytes();
-        for (const SectionEntries &s : sections) {
-            const std::string_view name = trim(s.section);
-            doc.deleteSection(name);
-            doc.appendSection(name, s.entries);
-        }
+        for (const SectionEntries &s : sections)
+            doc.replaceFirstSectionAtEnd(trim(s.section), s.entries);
         return doc.bytes() != before;
     });
 }

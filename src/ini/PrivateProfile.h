@@ -29,6 +29,15 @@ std::string GetString(const std::string &file, const std::string &section, const
 // missing or unreadable. Never cut short, however long the list.
 std::vector<std::string> GetSectionNames(const std::string &file);
 
+// Every header of a section of that name, in file order: the name as the file spells it and its
+// line number (from 1). More than one means duplicates, of which reads and changes see the first.
+struct SectionHeader
+{
+    std::string name;
+    int line = 0;
+};
+std::vector<SectionHeader> FindSections(const std::string &file, const std::string &section);
+
 // The key names of the section in file order (each name once); bare lines are not keys.
 std::vector<std::string> GetKeyNames(const std::string &file, const std::string &section);
 
@@ -47,18 +56,21 @@ bool WriteString(const std::string &file, const std::string &section, const std:
 bool WriteStrings(const std::string &file, const std::string &section,
                   const std::vector<std::pair<std::string, std::string>> &entries);
 
-// Replaces every section of that name by one holding just the entries, in one rewrite of the
-// file: the first section's header line stays where it is, its key and bare lines give way to
-// the entries (added as WriteStrings adds them), and later sections of that name go. Without such
+// Replaces the first section of that name (the one reads find) by one holding just the entries,
+// in one rewrite of the file: its header line stays where it is and its key and bare lines give
+// way to the entries (added as WriteStrings adds them). Later sections of that name (in another
+// case, say) are kept as they are: they are data too, which only the user can tidy. Without such
 // a section the entries are added as WriteStrings adds them. False when the file cannot be read
 // (other than missing) or replaced, leaving it as it was.
 bool ReplaceSection(const std::string &file, const std::string &section,
                     const std::vector<std::pair<std::string, std::string>> &entries);
 
-// Removes every section of that name, as DeleteSection does, and adds the section anew at the end
-// of the file holding just the entries, in one rewrite of the file (a later entry of a key
-// replaces an earlier one). False when the file cannot be read (other than missing) or
-// replaced, leaving it as it was.
+// Removes the first section of that name, as DeleteSection removes a section, and adds the
+// section anew at the end of the file holding just the entries, in one rewrite of the file (a
+// later entry of a key replaces an earlier one). Later sections of that name are kept as they
+// are; while there is one, the new section takes the first one's place instead of going to the
+// end, so that reads find the new section and not an older one. False when the file cannot be
+// read (other than missing) or replaced, leaving it as it was.
 bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
                          const std::vector<std::pair<std::string, std::string>> &entries);
 
@@ -74,6 +86,7 @@ bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntr
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);
 
 // Removes every section of that name with its lines; false when the file cannot be rewritten.
+// (Only this removal takes every one: the replacements above change only the first.)
 bool DeleteSection(const std::string &file, const std::string &section);
 
 // Every change is on disk when its call returns, so there is nothing to flush.

@@ -62,6 +62,21 @@ bool sameFile(const std::string &a, const std::string &b)
     return !canonical.isEmpty() && canonical == QFileInfo(qPath(b)).canonicalFilePath();
 }
 
+// A folder of the configuration file: an absolute one as it is, a relative one from the
+// configuration file's own folder (the program's), as the install writes the tree's own folders
+// so that a copied or moved tree merges its own data. The value is a folder to which the key is
+// appended as it stands, so its final separator (or the lack of it) is kept.
+std::string resolveFolder(const std::string &field, const std::string &configFile)
+{
+    if (field.empty() || field.front() == '/')
+        return field;
+    const QString base = QFileInfo(qPath(configFile)).absolutePath();
+    std::string folder = QDir::cleanPath(base + '/' + qPath(field)).toStdString();
+    if (field.back() == '/' && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 void report(const std::string &message)
 {
     std::cerr << "strativo: install-data merge: " << message << std::endl;
@@ -191,8 +206,8 @@ void TIniFileMerger::ReadDataFiles()
                        + m_configFile + " names no install folder; skipped");
                 continue;
             }
-            m_userPaths.push_back(fields[0] + key);
-            m_installPaths.push_back(fields[1] + key);
+            m_userPaths.push_back(resolveFolder(fields[0], m_configFile) + key);
+            m_installPaths.push_back(resolveFolder(fields[1], m_configFile) + key);
             m_thirdFields.push_back(fields.size() > 2 ? fields[2] : std::string());
         }
     }
@@ -202,13 +217,9 @@ void TIniFileMerger::ReadDataFiles()
     m_leftAlone.assign(m_userPaths.size(), false);
     for (size_t i = 0; i < m_userPaths.size(); ++i) {
         const std::string &userPath = m_userPaths[i];
-        const bool userExists = fileExists(userPath);
         // Without an install copy there is nothing to merge, and no other program is merging
         // this file: a merge deletes the install copy only once it has finished.
-        const bool installExists = fileExists(m_installPaths[i]);
-        if (!userExists && !installExists)
-            continue;
-        if (installExists
+        if (fileExists(m_installPaths[i])
             && std::find(m_userPaths.begin(), m_userPaths.begin() + std::ptrdiff_t(i), userPath)
                    == m_userPaths.begin() + std::ptrdiff_t(i)) {
             // The lock goes beside the file: at the first start its folder is still to be made.
@@ -238,11 +249,6 @@ void TIniFileMerger::ReadDataFiles()
                 break;
             }
         }
-        if (!userExists)
-            continue;
-        const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
-        if (!error.empty())
-            report("backup failed: " + error);
     }
 }
 
@@ -279,6 +285,12 @@ void TIniFileMerger::MergeDataFiles()
         } else if (FileWriteStamp(userPath) == FileWriteStamp(installPath)) {
             deleteFile(installPath);
         } else {
+            // Taken here, under the lock and only by the program that merges, so that it holds
+            // the file as this merge found it: a program started beside this one finds the
+            // install copy gone once the merge is done, and makes no backup of the result.
+            const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
+            if (!error.empty())
+                report("backup failed: " + error);
             MergeFile(userPath, installPath, m_thirdFields[i]);
         }
     }

@@ -42,14 +42,19 @@ using TConfirmerFactory = std::function<std::unique_ptr<TSectionConfirmer>()>;
 // text is also written to standard error.
 using TMergeNotifier = std::function<void(const std::string &message)>;
 
-// Brings the install copies of the data files into the user's copies: new sections are added
-// silently, differing sections are put to the user, and a backup of every user file is made
-// first. Driven by the "Data files" section of the program's configuration file. Install lines
+// Brings the install copies of the data files into the user's copies (each entry of "Data
+// files" names the user's folder and the install folder; a relative folder is taken from the
+// configuration file's folder, so that a tree installed with relative folders can be copied or
+// moved and uses its own data): new sections are added
+// silently, differing sections are put to the user, and a user file is backed up to its ".bak"
+// just before a merge changes it (a start with nothing to merge leaves the backup alone, so
+// that it keeps the file as it was before the last merge). Driven by the "Data files" section of the program's configuration file. Install lines
 // go into the user's file with their values whole, not cut as TIniFile's reads cut them.
 //
 // Two programs started together would merge the same file at once and undo each other's
-// answers. So each user file with an install copy waiting is locked (DataFileLock) from its
-// backup to the end of its merge; a program that cannot get the lock within a few seconds leaves
+// answers, and the second would back up what the first had merged. So each user file with an
+// install copy waiting is locked (DataFileLock) from the reading of the list to the end of its
+// merge, and is backed up under that lock; a program that cannot get the lock within a few seconds leaves
 // that file alone (no backup, no merge: the other program is doing both) and says so through the
 // notifier.
 class TIniFileMerger
@@ -66,12 +71,12 @@ public:
     TIniFileMerger(const TIniFileMerger &) = delete;
     TIniFileMerger &operator=(const TIniFileMerger &) = delete;
 
-    // Reads the data file list, locks each user file that has an install copy waiting, and
-    // backs up every existing one to its ".bak". A configuration file that is a folder (or
-    // anything but a file) lists nothing.
+    // Reads the data file list and locks each user file that has an install copy waiting. A
+    // configuration file that is a folder (or anything but a file) lists nothing.
     void ReadDataFiles();
-    // Merges the listed files, the last listed first, releasing each one's lock after it; then
-    // tells the user what was left alone.
+    // Merges the listed files, the last listed first, each one backed up to its ".bak" before
+    // MergeFile changes it, releasing each one's lock after it; then tells the user what was
+    // left alone.
     void MergeDataFiles();
     // Merges one install copy into one user copy; thirdField is accepted and ignored.
     void MergeFile(const std::string &userPath, const std::string &installPath,

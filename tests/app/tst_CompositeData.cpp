@@ -626,3 +626,68 @@ TEST_F(CompositeData, RefreshStoresTheMetricResultsWhateverTheDisplayUnits)
 }
 
 } // namespace
+
+namespace {
+
+// --- Sections whose names differ only in case ------------------------------------------------
+
+// [Wall] and [WALL] are one composite to every read (the first), but the second holds the user's
+// data too: writing, refreshing and reading keep it, and the reading names both so that the user
+// can tidy them in the editor.
+const std::string TwoWalls = "[Wall]\r\nUo=1\r\nCount=1\r\nLine1=Brick, 110\r\n\r\n"
+                             "[Other]\r\nCount=0\r\n\r\n"
+                             "[WALL]\r\nUo=2\r\nCount=1\r\nLine1=Plaster, 15\r\n";
+
+TEST_F(CompositeData, WritingOneOfTwoSectionsOfANameKeepsTheOther)
+{
+    write("composition.dat", TwoWalls);
+    WriteComposite(m_composites, {"Wall", 1, 2, 0.5, 10, {{"Stone", 10}}});
+    EXPECT_EQ(read("composition.dat"),
+              "[Wall]\r\nUo=1\r\nCw=2\r\ne=0.5\r\nLo=10\r\nCount=1\r\nLine1=Stone, 10.0\r\n\r\n"
+              "[Other]\r\nCount=0\r\n\r\n"
+              "[WALL]\r\nUo=2\r\nCount=1\r\nLine1=Plaster, 15\r\n");
+    // What was written is what is read back.
+    const TCompositeReading reading = readComposite(read("composition.dat"), "wall");
+    ASSERT_EQ(reading.Layers.size(), 1u);
+    EXPECT_EQ(reading.Layers[0].Material, "Stone");
+}
+
+TEST_F(CompositeData, RefreshKeepsEverySectionOfANameAndReportsThem)
+{
+    write("composition.dat", "[Dup]\r\nCount=1\r\nLine1=Brick, 110\r\n\r\n"
+                             "[A]\r\nCount=0\r\n\r\n"
+                             "[dup]\r\nCount=1\r\nLine1=Plaster, 15\r\n");
+    TMaterialsDatabase materials(m_materials);
+    std::vector<std::string> notes;
+    RefreshAllComposites(m_composites, materials, m_units,
+                         [&](const TCompositeReading &reading, const TCompositeView &) {
+                             notes.insert(notes.end(), reading.Notes.begin(), reading.Notes.end());
+                         });
+    const std::string after = read("composition.dat");
+    EXPECT_EQ(after.find("[Dup]\r\nUo=7\r\nCw=51.9\r\ne=0.5\r\nLo=110\r\nCount=1\r\n"
+                         "Line1=Brick, 110.0\r\n"),
+              0u)
+        << after;
+    EXPECT_NE(after.find("[dup]\r\nCount=1\r\nLine1=Plaster, 15\r\n"), std::string::npos)
+        << after;
+    EXPECT_NE(after.find("[A]\r\n"), std::string::npos) << after;
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Composite \"Dup\" in " + m_composites
+                            + ": 2 sections have this name, [Dup] (line 1), [dup] (line 8); the "
+                              "first is read and written, the others are kept as they are "
+                              "(rename or remove them in the INI text editor).");
+}
+
+TEST_F(CompositeData, ReadingNamesTheOtherSectionsOfItsName)
+{
+    const TCompositeReading one = readComposite(TwoWalls, "Other");
+    EXPECT_TRUE(one.Notes.empty());
+    const TCompositeReading two = readComposite(TwoWalls, "wall");
+    ASSERT_EQ(two.Layers.size(), 1u);
+    EXPECT_EQ(two.Layers[0].Material, "Brick") << "the first section is the one read";
+    ASSERT_EQ(two.Notes.size(), 1u);
+    EXPECT_NE(two.Notes[0].find("[Wall] (line 1), [WALL] (line 9)"), std::string::npos)
+        << two.Notes[0];
+}
+
+} // namespace

@@ -144,4 +144,58 @@ TEST_F(InstallTree, ChangedShippedDataIsInstalledAgainAndOfferedOnce)
     EXPECT_EQ(TIniFile(m_shared + "materials.dat").ReadText("Brick", "k", ""), "0.8");
 }
 
+// A portable tree copied elsewhere (a second working copy, a tree moved to another disk) must
+// use only its own databases: its start-up merges its own install copies into its own shared
+// folder and makes its backups there, and never touches the original tree.
+TEST_F(InstallTree, CopiedTreeMergesAndBacksUpOnlyItsOwnData)
+{
+    install();
+    const std::string config = TestSupport::readFile(
+        QString::fromStdString(m_prefix.toStdString() + "/Quorvane/Strativo/strativo.ini"));
+    EXPECT_EQ(config.find(m_prefix.toStdString()), std::string::npos)
+        << "the tree's own folders are written relative to the program:\n" << config;
+
+    const QString copyPrefix = m_dir.path() + "/copy";
+    QProcess cp;
+    cp.start("cp", {"-a", m_prefix, copyPrefix});
+    ASSERT_TRUE(cp.waitForFinished(30000));
+    ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+    const std::string copyProgram = copyPrefix.toStdString() + "/Quorvane/Strativo/strativo";
+    const std::string copyShared = copyPrefix.toStdString() + "/Quorvane/Common Files/";
+    const std::string copyInstall = copyPrefix.toStdString() + "/Quorvane/Strativo/Install/";
+
+    // The copy starts first: it fills its own shared folder, the original's stays empty.
+    std::vector<std::string> asked;
+    const auto questions = [&asked] { return std::make_unique<Questions>(asked); };
+    RunInstallDataMerge(copyProgram, questions);
+    EXPECT_TRUE(exists(copyShared + "composition.dat"));
+    EXPECT_FALSE(exists(copyInstall + "composition.dat"));
+    EXPECT_FALSE(exists(m_shared + "composition.dat"));
+    EXPECT_TRUE(exists(m_installCopies + "composition.dat"));
+
+    // Then the original, from its own install copies.
+    EXPECT_THAT(start(), IsEmpty());
+    ASSERT_TRUE(exists(m_shared + "composition.dat"));
+    const std::string original
+        = TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat"));
+
+    // New data for the copy, against a change its user made: the copy's merge asks, backs up
+    // and writes in the copy only.
+    TIniFile(copyShared + "composition.dat").WriteText("Wall", "Uo", "9.99");
+    TestSupport::writeFile(QString::fromStdString(copyInstall + "composition.dat"),
+                           "[Wall]\r\nUo=1.5\r\n");
+    QFile older(QString::fromStdString(copyInstall + "composition.dat"));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(older.setFileTime(QDateTime(QDate(2024, 5, 1), QTime(10, 0)),
+                                  QFileDevice::FileModificationTime));
+    older.close();
+    RunInstallDataMerge(copyProgram, questions);
+    EXPECT_THAT(asked, testing::ElementsAre("[Wall]"));
+    EXPECT_TRUE(exists(copyShared + "composition.bak"));
+    EXPECT_FALSE(exists(m_shared + "composition.bak"));
+    EXPECT_EQ(TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat")), original);
+    EXPECT_FALSE(exists(m_dir.path().toStdString() + "/Quorvane"))
+        << "nothing is written beside the trees";
+}
+
 } // namespace

@@ -213,4 +213,67 @@ TEST_F(ProfileFixture, NewFileIsCreatedWithCrLfLines)
     EXPECT_EQ(read("new.ini"), "[S]\r\nk=v\r\nk2=v2\r\n");
 }
 
+// Sections whose names differ only in case are one name to every read, but two sets of the
+// user's data: a replacement changes the first (the one reads find) and keeps every other.
+const std::string duplicates = "[Wall]\r\nLine1=first\r\n\r\n[Other]\r\nx=1\r\n\r\n"
+                               "[WALL]\r\nLine1=second\r\nextra=1\r\n\r\n[wall]\r\nLine1=third\r\n";
+
+struct DuplicateCase
+{
+    const char *name;
+    std::function<bool(const std::string &file)> edit;
+    std::string expected;
+};
+
+class DuplicateSections : public ProfileFixture,
+                          public ::testing::WithParamInterface<DuplicateCase>
+{
+};
+
+TEST_P(DuplicateSections, OnlyTheFirstIsReplacedAndReadsFindTheNewOne)
+{
+    const std::string file = write("composition.dat", duplicates);
+    ASSERT_TRUE(GetParam().edit(file));
+    EXPECT_EQ(read("composition.dat"), GetParam().expected);
+    EXPECT_EQ(GetString(file, "Wall", "Line1", ""), "new");
+}
+
+const DuplicateCase duplicateCases[] = {
+    {"ReplaceSectionKeepsTheHeaderAndTheOthers",
+     [](const std::string &f) { return ReplaceSection(f, "WALL", {{"Line1", "new"}}); },
+     "[Wall]\r\nLine1=new\r\n\r\n[Other]\r\nx=1\r\n\r\n"
+     "[WALL]\r\nLine1=second\r\nextra=1\r\n\r\n[wall]\r\nLine1=third\r\n"},
+    {"ReplaceAtEndStaysInFrontOfTheOthers",
+     [](const std::string &f) {
+         return ReplaceSectionAtEnd(f, "wAll", {{"Line1", "new"}, {"Count", "1"}});
+     },
+     "[wAll]\r\nLine1=new\r\nCount=1\r\n\r\n[Other]\r\nx=1\r\n\r\n"
+     "[WALL]\r\nLine1=second\r\nextra=1\r\n\r\n[wall]\r\nLine1=third\r\n"},
+    {"SeveralReplacementsInOneChange",
+     [](const std::string &f) {
+         return ReplaceSectionsAtEnd(f, {{"Other", {{"x", "2"}}}, {"Wall", {{"Line1", "new"}}}});
+     },
+     "[Wall]\r\nLine1=new\r\n\r\n[WALL]\r\nLine1=second\r\nextra=1\r\n\r\n"
+     "[wall]\r\nLine1=third\r\n\r\n[Other]\r\nx=2\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DuplicateSections, ::testing::ValuesIn(duplicateCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ProfileFixture, FindSectionsGivesEverySpellingWithItsLine)
+{
+    const std::string file = write("composition.dat", "\xef\xbb\xbf" + duplicates);
+    const std::vector<SectionHeader> found = FindSections(file, " wall ");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].name, "Wall");
+    EXPECT_EQ(found[0].line, 1);
+    EXPECT_EQ(found[1].name, "WALL");
+    EXPECT_EQ(found[1].line, 7);
+    EXPECT_EQ(found[2].name, "wall");
+    EXPECT_EQ(found[2].line, 11);
+    EXPECT_EQ(FindSections(file, "Other").size(), 1u);
+    EXPECT_TRUE(FindSections(file, "none").empty());
+    EXPECT_TRUE(FindSections(path("missing.dat"), "Wall").empty());
+}
+
 } // namespace

@@ -1014,7 +1014,9 @@ TEST_F(IniFixture, ReplaceLinesReplacesTheSectionInPlaceInOneChange)
     const std::string file = write("t.ini", before);
     TwIniFile ini(file);
     ini.ReplaceLines("S", {"k = new", "noequals", "[x=1"});
-    EXPECT_EQ(read("t.ini"), "; top\r\n[S]\r\nk=new\r\n[x=1\r\n\r\n; T next\r\n[T]\r\nt=1\r\n");
+    // The later section of the name in another case is the user's data too: it stays.
+    EXPECT_EQ(read("t.ini"), "; top\r\n[S]\r\nk=new\r\n[x=1\r\n\r\n; T next\r\n[T]\r\nt=1\r\n"
+                             "[s]\r\nagain=1\r\n");
     ini.ReplaceLines("New", {"n=1"});
     EXPECT_EQ(ini.ReadText("New", "n", ""), "1");
 
@@ -1031,10 +1033,11 @@ TEST_F(IniFixture, ReplaceLinesReplacesTheSectionInPlaceInOneChange)
 
 TEST_F(IniFixture, ReplaceLinesAtEndMovesTheSectionToTheEndInOneChange)
 {
-    // Every section of the name goes (the comment before the next section stays), the others
-    // keep their bytes, and the new section follows the last line after one empty line.
+    // The section goes (the comment before the next section stays), the others keep their
+    // bytes, and the new section follows the last line after one empty line. (With another
+    // section of the same name further on, see ReplaceLinesAtEndKeepsSectionsOfTheSameName.)
     const std::string before = "; top\r\n[S]\r\nold=1\r\nbare\r\n\r\n; T next\r\n[T]\r\n"
-                               "  t = 1 \r\n[s]\r\nagain=1\r\n[U]\nu=1";
+                               "  t = 1 \r\n[U]\nu=1";
     const std::string file = write("t.ini", before);
     TwIniFile ini(file);
     ini.ReplaceLinesAtEnd("S", {"k = new", "noequals", "k=newer", "[x=1"});
@@ -1067,6 +1070,18 @@ TEST_F(IniFixture, ReplaceLinesAtEndMovesTheSectionToTheEndInOneChange)
     EXPECT_EQ(entries(), QStringList{"t.ini"});
 }
 
+TEST_F(IniFixture, ReplaceLinesAtEndKeepsSectionsOfTheSameName)
+{
+    // [S] and [s] are one name to every read: writing "S" replaces the first and keeps the other,
+    // and stays in front of it so that reads find what was written.
+    const std::string file
+        = write("t.ini", "[S]\r\nold=1\r\n\r\n[T]\r\nt=1\r\n\r\n[s]\r\nagain=1\r\n");
+    TwIniFile ini(file);
+    ini.ReplaceLinesAtEnd("S", {"k=new"});
+    EXPECT_EQ(read("t.ini"), "[S]\r\nk=new\r\n\r\n[T]\r\nt=1\r\n\r\n[s]\r\nagain=1\r\n");
+    EXPECT_EQ(ini.ReadText("s", "k", ""), "new");
+}
+
 TEST_F(IniFixture, ReplaceSectionsAtEndEqualsOneReplacementAfterAnother)
 {
     const std::string before = "; top\r\n[b]\r\nx=1\r\n\r\n[A]\r\ny=2\r\n\r\n; c next\r\n"
@@ -1080,8 +1095,9 @@ TEST_F(IniFixture, ReplaceSectionsAtEndEqualsOneReplacementAfterAnother)
         single.ReplaceLinesAtEnd(section, lines);
     TwIniFile(all).ReplaceSectionsAtEnd(sections);
     EXPECT_EQ(read("all.ini"), read("one.ini"));
-    EXPECT_EQ(read("all.ini"), "; top\r\n\r\n; c next\r\n[keep]\r\nk=1\r\n\r\n[A]\r\ny=20\r\n\r\n"
-                               "[b]\r\nx=10\r\nw=1\r\n\r\n[c]\r\n\r\n[new]\r\nn=1\r\n");
+    // "b" has a second section of its name, [B], which stays: "b" is rewritten in its place.
+    EXPECT_EQ(read("all.ini"), "; top\r\n[b]\r\nx=10\r\nw=1\r\n\r\n; c next\r\n[B]\r\nagain=1\r\n"
+                               "[keep]\r\nk=1\r\n\r\n[A]\r\ny=20\r\n\r\n[c]\r\n\r\n[new]\r\nn=1\r\n");
 
     // One refused section: nothing is written.
     const std::string now = read("all.ini");

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <thread>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -200,23 +202,27 @@ TEST_F(MergeTest, NoConfigurationFileOrNoDataFilesSectionDoesNothing)
     EXPECT_EQ(m_script.dialogsMade, 0);
 }
 
-TEST_F(MergeTest, BackupIsMadeAtEveryStartAndHoldsTheFileAsItWasBeforeTheMerge)
+TEST_F(MergeTest, BackupIsMadeByEachMergeAndHoldsTheFileAsItWasBeforeIt)
 {
     listOne("materials.dat");
     const std::string user = m_user + "materials.dat";
     const std::string backup = m_user + "materials.bak";
     writeAt(user, "[A]\nk=1\n", 1);
 
+    // Nothing to merge: no backup.
     startUp();
-    EXPECT_EQ(readFile(QString::fromStdString(backup)), "[A]\nk=1\n");
+    EXPECT_FALSE(exists(backup));
 
-    // The user edits the file; the next start backs up the new version, even with nothing to
-    // merge.
+    // The user edits the file; the next merge backs up the edited version first.
     writeAt(user, "[A]\nk=1\n[B]\nk=5\n", 3);
     writeAt(m_install + "materials.dat", "[C]\nk=3\n", 4);
     startUp();
     EXPECT_EQ(readFile(QString::fromStdString(backup)), "[A]\nk=1\n[B]\nk=5\n");
     EXPECT_THAT(readFile(QString::fromStdString(user)), HasSubstr("[C]"));
+
+    // Later starts with nothing to merge keep the backup of that merge.
+    startUp();
+    EXPECT_EQ(readFile(QString::fromStdString(backup)), "[A]\nk=1\n[B]\nk=5\n");
 }
 
 TEST_F(MergeTest, FailedBackupIsReportedAndTheMergeStillRuns)
@@ -693,7 +699,7 @@ TEST_F(MergeTest, SecondProgramLeavesTheFileToTheOneMergingItAndSaysSo)
     EXPECT_FALSE(exists(m_user + "composition.dat.lock"));
 }
 
-TEST_F(MergeTest, FirstStartOfAFreshInstallMovesTheDatabasesAndTheNextStartBacksThemUp)
+TEST_F(MergeTest, FirstStartOfAFreshInstallMovesTheDatabasesAndTheNextStartLeavesThemAlone)
 {
     // The tree an install makes: the program, its configuration file and the install copies.
     const std::string program = m_dir.path().toStdString() + "/strativo";
@@ -710,8 +716,76 @@ TEST_F(MergeTest, FirstStartOfAFreshInstallMovesTheDatabasesAndTheNextStartBacks
     EXPECT_FALSE(exists(m_user + "materials.bak"));
 
     RunInstallDataMerge(program, noQuestions);
-    EXPECT_EQ(readFile(QString::fromStdString(m_user + "materials.bak")), "[Brick]\nk=0.77\n");
-    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), "[Wall]\nCount=0\n");
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "materials.dat")), "[Brick]\nk=0.77\n");
+    EXPECT_FALSE(exists(m_user + "materials.bak"));
+    EXPECT_FALSE(exists(m_user + "composition.bak"));
+}
+
+// Two programs started together: the one that merges backs up; the other one, finding the
+// install copy gone (it waited for the lock, or looked after the merge), must not back up the
+// merged file over that backup, or the section the user replaced would be gone from both.
+TEST_F(MergeTest, StartRightAfterAMergeKeepsThatMergesBackup)
+{
+    listOne("composition.dat");
+    const std::string user = "[Wall]\r\nLine1=mine\r\n\r\n[Other]\r\nx=1\r\n";
+    writeAt(m_user + "composition.dat", user, 1);
+    writeAt(m_install + "composition.dat", "[Wall]\r\nLine1=new\r\n", 2);
+
+    TIniFileMerger first(m_config, [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
+    TIniFileMerger second(m_config, [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
+    m_script.answers = {TMergeChoice::mcUseInstall};
+    first.ReadDataFiles();
+    // The second one asks for the lock while the first holds it, and gets it once the first is
+    // done.
+    std::thread waiting([&second] {
+        second.ReadDataFiles();
+        second.MergeDataFiles();
+    });
+    first.MergeDataFiles();
+    waiting.join();
+    EXPECT_EQ(m_script.askedSections, std::vector<std::string>{"[Wall]"});
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), user);
+
+    // And a start after all that.
+    startUp();
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.bak")), user);
+    EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")),
+              "[Wall]\r\nLine1=new\r\n\r\n[Other]\r\nx=1\r\n");
+}
+
+// The same with real programs started together, again and again: whichever merges, the backup
+// holds the user's file as it was, and the section is asked about once.
+TEST_F(MergeTest, TwoProgramsStartedTogetherLeaveTheBackupOfTheFileBeforeTheMerge)
+{
+    listOne("composition.dat");
+    const std::string user = "[Wall]\r\nLine1=mine\r\n\r\n[Other]\r\nx=1\r\n";
+    const std::string merged = "[Wall]\r\nLine1=new\r\n\r\n[Other]\r\nx=1\r\n";
+    constexpr int Rounds = 12;
+    int badBackups = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        QFile::remove(QString::fromStdString(m_user + "composition.bak"));
+        writeAt(m_user + "composition.dat", user, 1);
+        writeAt(m_install + "composition.dat", "[Wall]\r\nLine1=new\r\n", 2);
+        const QStringList args{"merge", QString::fromStdString(m_config), "install"};
+        const std::unique_ptr<QProcess> a = TestSupport::startHelper(args);
+        const std::unique_ptr<QProcess> b = TestSupport::startHelper(args);
+        ASSERT_TRUE(a->waitForFinished(30000));
+        ASSERT_TRUE(b->waitForFinished(30000));
+        const std::string out = a->readAllStandardOutput().toStdString() + "\n"
+                                + b->readAllStandardOutput().toStdString();
+        EXPECT_EQ(a->exitCode(), 0) << out;
+        EXPECT_EQ(b->exitCode(), 0) << out;
+        size_t asked = 0;
+        for (size_t at = out.find("asked"); at != std::string::npos; at = out.find("asked", at + 1))
+            ++asked;
+        EXPECT_EQ(asked, 1u) << out;
+        EXPECT_EQ(readFile(QString::fromStdString(m_user + "composition.dat")), merged);
+        if (readFile(QString::fromStdString(m_user + "composition.bak")) != user)
+            ++badBackups;
+        EXPECT_FALSE(exists(m_install + "composition.dat"));
+    }
+    EXPECT_EQ(badBackups, 0) << "of " << Rounds << " double starts";
 }
 
 } // namespace
