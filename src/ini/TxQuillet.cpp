@@ -22,6 +22,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -594,6 +595,17 @@ void TQuilletForm::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TQuilletForm::hideEvent(QHideEvent *event)
+{
+    // The search dialogs are windows of their own, which the toolkit leaves on the screen: they
+    // go with the editor, or a Replace All would change a text that is no longer shown.
+    if (!event->spontaneous()) {
+        m_findDialog->hide();
+        m_replaceDialog->hide();
+    }
+    QDialog::hideEvent(event);
+}
+
 void TQuilletForm::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
@@ -680,9 +692,36 @@ void TQuilletForm::PrintClick()
             printed = m_printer->printRange(m_editor, painter) && painter.end();
     }
     SetBackgroundColor(screenBackground);
-    if (!printed)
+    if (!printed) {
+        RenewPrinter();
         throw std::runtime_error("Printing failed: no printer could be used. Choose one with "
                                  "Print Setup.");
+    }
+}
+
+void TQuilletForm::RenewPrinter()
+{
+    // A print engine that could not start may stay "active" for good: it then refuses every
+    // later print and every change of its settings, the printer the user picks in Print Setup
+    // included. A fresh printer with the same settings is usable again.
+    const QPrinter &old = *m_printer;
+    auto fresh = std::make_unique<TQuilletPrinter>();
+    fresh->setPrinterName(old.printerName());
+    fresh->setOutputFormat(old.outputFormat());
+    // An empty name would switch a file printer back to the system's printer.
+    if (!old.outputFileName().isEmpty())
+        fresh->setOutputFileName(old.outputFileName());
+    fresh->setPageLayout(old.pageLayout());
+    fresh->setCopyCount(old.copyCount());
+    fresh->setCollateCopies(old.collateCopies());
+    fresh->setColorMode(old.colorMode());
+    fresh->setDuplex(old.duplex());
+    fresh->setPageOrder(old.pageOrder());
+    fresh->setDocName(old.docName());
+    fresh->setFullPage(old.fullPage());
+    fresh->setMagnification(m_printer->magnification());
+    fresh->setWrapMode(m_printer->wrapMode());
+    m_printer = std::move(fresh);
 }
 
 void TQuilletForm::ExitClick()

@@ -121,6 +121,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // What the file held when its text was last loaded or saved here.
@@ -141,6 +142,8 @@ private:
     void FormActivate();
     void SetCaptionToFileName();
     void FilesDropped(const QStringList &files);
+    // Replaces the printer with a fresh one that has its settings.
+    void RenewPrinter();
     void UpdateLineNumberWidth();
     // Searches from the caret as the options say; replaces the match when `replace`, every
     // match up to the end (or start) when `all`. Gives the number of matches found.

@@ -6,11 +6,14 @@
 #include "TxQuillet.h"
 #include "TxVerInfo.h"
 
+#include <Qsci/qsciprinter.h>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +170,66 @@ TEST(DefaultErrorHandler, EditorStaysOpenWhenTheSaveOnClosingFails)
     EXPECT_EQ(boxes[2], "materials.dat not saved.\nSave now?");
     EXPECT_EQ(TestSupport::readFile(file), "x[Brick]\r\n");
     EXPECT_TRUE(form.Saved());
+}
+
+// The words of a PDF file, through poppler's pdftotext.
+QString PdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", pdf, "-"});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A print that fails is reported by the program's handler, and printing stays usable: once the
+// user has chosen a file to print to, as Print Setup's "Print to File (PDF)" does, Ctrl+P prints
+// it, with the page settings chosen before the failure.
+TEST(EditorPrinting, PrintsAgainAfterAFailedPrint)
+{
+    const struct
+    {
+        const char *name;
+        const char *failingFile; // empty: no printer at all, as on a machine without one
+    } cases[] = {
+        {"NoPrinter", ""},
+        {"FileInAFolderThatIsNotThere", "no/such/folder/print.pdf"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("materials.dat");
+        TestSupport::writeFile(file, "[Brick]\r\nk=0.84\r\n");
+        TQuilletForm form(STRATIVO_PROGRAM_FILE, file.toStdString(), nullptr);
+        form.Printer().setOutputFormat(QPrinter::PdfFormat);
+        if (*c.failingFile)
+            form.Printer().setOutputFileName(dir.filePath(c.failingFile));
+        form.Printer().setPageOrientation(QPageLayout::Landscape);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.Editor()->setFocus();
+        {
+            MessageBoxCatcher catcher;
+            QTest::keyClick(form.Editor(), Qt::Key_P, Qt::ControlModifier);
+            ASSERT_TRUE(catcher.shown());
+            EXPECT_EQ(catcher.text(),
+                      "Printing failed: no printer could be used. Choose one with Print Setup.");
+        }
+
+        const QString pdf = dir.filePath("print.pdf");
+        form.Printer().setOutputFileName(pdf);
+        EXPECT_EQ(form.Printer().outputFileName().toStdString(), pdf.toStdString());
+        EXPECT_EQ(form.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        {
+            MessageBoxCatcher catcher;
+            QTest::keyClick(form.Editor(), Qt::Key_P, Qt::ControlModifier);
+            EXPECT_FALSE(catcher.shown()) << catcher.text().toStdString();
+        }
+        EXPECT_TRUE(PdfText(pdf).contains("[Brick]"));
+        form.hide();
+    }
 }
 
 } // namespace

@@ -1153,6 +1153,48 @@ TEST_F(Quillet, FindTakesOverTheReplaceDialogsTextAndTheOtherWayRound)
     form->ReplaceDialog()->hide();
 }
 
+// A search dialog left on the screen after the editor closed would search and replace in a text
+// the user no longer sees, which the next opening then replaces or the designer saves over.
+TEST_F(Quillet, SearchDialogsGoWithTheEditor)
+{
+    enum class Close { ExitItem, CloseBox };
+    const struct
+    {
+        const char *name;
+        bool replace;
+        Close way;
+    } cases[] = {
+        {"FindThenExit", false, Close::ExitItem},
+        {"ReplaceThenExit", true, Close::ExitItem},
+        {"FindThenCloseBox", false, Close::CloseBox},
+        {"ReplaceThenCloseBox", true, Close::CloseBox},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = Loaded("composition.dat", "[Wall]\r\nLayer1=Brick\r\n");
+        TQuilletSearchDialog *dialog = c.replace ? form->ReplaceDialog() : form->FindDialog();
+        ModalDriver<TQuilletForm> driver([&](TQuilletForm &f) {
+            f.Editor()->setFocus();
+            if (c.replace)
+                f.Action("Replace1")->trigger();
+            else
+                QTest::keyClick(f.Editor(), Qt::Key_F, Qt::ControlModifier);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            f.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+            if (c.way == Close::ExitItem)
+                f.Action("Exit1")->trigger();
+            else
+                f.close();
+        });
+        EXPECT_EQ(form->exec(), TQuilletForm::mrOk);
+        EXPECT_TRUE(driver.ran);
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(form->FindDialog()->isVisible());
+        EXPECT_FALSE(form->ReplaceDialog()->isVisible());
+    }
+}
+
 struct FindCase
 {
     const char *name;
