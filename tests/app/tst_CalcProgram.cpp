@@ -829,8 +829,9 @@ TEST_F(CalcProgram, MaterialValuesThatAreNotNumbersAreReportedAndChecked)
 {
     write("materials.dat", "[Brick]\r\nL=110\r\nk=0,77\r\nro=1,7e3\r\ncp=abc\r\n"
                            "[Outside]\r\nR=0.04\r\n[Inside]\r\nR=0.13\r\n");
+    // The check's findings, and a composite without the material's values: incomplete.
     const CalcRun r = runOnFiles({"--check", "Wall"});
-    EXPECT_EQ(r.code, ceCheckFailed) << r.err;
+    EXPECT_EQ(r.code, ceIncomplete) << r.err;
     EXPECT_EQ(r.err, "strativo-calc: Materials Database Error in composite \"Wall\": The "
                      "following materials are missing, use the Materials Editor to correct:\n"
                      "  Brick (k=0,77 is not a number; ro=1,7e3 is not a number; cp=abc is not a "
@@ -862,11 +863,11 @@ TEST_F(CalcProgram, ImperialRunsPrintAndStoreTheMetricResults)
     EXPECT_EQ(printed.code, ceOk) << printed.err;
     EXPECT_NE(printed.out.find(line), std::string::npos) << printed.out << line;
 
+    // "Odd one" lacks a material and keeps what is stored.
     const CalcRun refreshed = runOnFiles({"--refresh", "--imperial"});
-    EXPECT_EQ(refreshed.code, ceOk) << refreshed.err;
+    EXPECT_EQ(refreshed.code, ceIncomplete) << refreshed.err;
     EXPECT_EQ(read("composition.dat"),
-              "[Odd one]\r\nUo=9\r\nCw=40\r\ne=0.5\r\nLo=120\r\nCount=2\r\n"
-              "Line1=Brick, common, 100.0\r\nLine2=Stone, 20.0\r\n\r\n"
+              "[Odd one]\r\nCount=2\r\nLine1=Brick, common, 100\r\nLine2=Stone, 20\r\n\r\n"
               "[Wall]\r\nUo=3.1963\r\nCw=51.9\r\ne=0.6\r\nLo=110\r\nCount=3\r\n"
               "Line1=Outside, 0.0\r\nLine2=Brick, 110.0\r\nLine3=Inside, 0.0\r\n");
 }
