@@ -58,7 +58,7 @@ private:
 
 // The keys of a material in materials.dat, in the order they are reported.
 constexpr std::pair<const char *, double TMaterial::*> materialKeys[] = {
-    {"L", &TMaterial::L}, {"k", &TMaterial::k},   {"ro", &TMaterial::ro},
+    {"L", &TMaterial::L},   {"k", &TMaterial::k}, {"ro", &TMaterial::ro},
     {"cp", &TMaterial::cp}, {"R", &TMaterial::R},
 };
 
@@ -507,8 +507,7 @@ bool calculatesAsMetric(const TDesignerUnits &units)
 // The table of the layers (each a TReadLayer or a TLayerSource) in the units, calculated; the
 // result fields are left to the caller.
 template<class Layers>
-TCompositeView showTable(const std::string &name, const Layers &layers,
-                         const TDesignerUnits &units)
+TCompositeView showTable(const std::string &name, const Layers &layers, const TDesignerUnits &units)
 {
     const TLayerColumns &columns = units.Columns;
     TCompositeView view;

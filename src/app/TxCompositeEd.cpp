@@ -4,6 +4,7 @@
 #include "DataFileLock.h"
 #include "DesignerGlyphs.h"
 #include "DesignerSettings.h"
+#include "EditorText.h"
 #include "FmtEditRules.h"
 #include "Format.h"
 #include "TxAppPaths.h"
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 TCompositeEdForm *CompositeEdForm = nullptr;
 
@@ -48,6 +50,16 @@ QString fromBytes(const std::string &text)
 std::string toBytes(const QString &text)
 {
     return text.toUtf8().toStdString();
+}
+
+// A name from the databases as the user sees it: UTF-8 where its bytes are UTF-8, else one
+// character per byte, as the pickers and lists show it. The bytes themselves are kept beside
+// the field or cell that shows the name, as the files need them back unchanged.
+QString shownName(const std::string &bytes)
+{
+    return EditorText::IsValidUtf8(bytes)
+               ? fromBytes(bytes)
+               : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
 }
 
 double numberOf(const QVariant &value)
@@ -317,6 +329,8 @@ void TCompositeEdForm::CreateControls()
     m_edLayer->setObjectName(QStringLiteral("edLayer"));
     m_edLayer->setGeometry(8, 80, 199, 21);
     m_edLayer->setReadOnly(true);
+    // A material's name is shown whole, however long.
+    m_edLayer->setMaxLength(std::numeric_limits<int>::max());
     QPalette face = m_edLayer->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
     m_edLayer->setPalette(face);
@@ -525,11 +539,10 @@ void TCompositeEdForm::FormActivate()
     if (m_lastLayer < 0 || m_lastLayer >= int(m_materialNames.size()))
         m_lastLayer = 0;
     // An empty materials database leaves the layer field empty.
-    m_edLayer->setText(m_materialNames.empty() ? QString()
-                                               : fromBytes(m_materialNames[m_lastLayer]));
+    SetLayerName(m_materialNames.empty() ? std::string() : m_materialNames[size_t(m_lastLayer)]);
     // Cleared first, so that a reading that fails leaves no mark of an earlier showing.
     m_modified = false;
-    ReadComposite(toBytes(m_nameEd->text()));
+    ReadComposite(CompositeName());
     CalcComposite();
     m_modified = false;
 }
@@ -709,7 +722,7 @@ void TCompositeEdForm::ReadBtnClick()
 {
     TSelectSectionForm &picker = *SelectSectionForm;
     picker.SetItems(m_compositeNames);
-    picker.SelectItem(toBytes(m_nameEd->text()));
+    picker.SelectItem(CompositeName());
     picker.SetStatusDescriber({});
     if (picker.exec() != TSelectSectionForm::mrOk || picker.SelectedIndex() < 0)
         return;
@@ -813,13 +826,13 @@ void TCompositeEdForm::SpeedButton1Click()
     TSelectSectionForm &picker = *SelectSectionForm;
     const auto clear = qScopeGuard([&picker] { picker.SetStatusDescriber({}); });
     picker.SetItems(m_materialNames);
-    picker.SelectItem(toBytes(m_edLayer->text()));
+    picker.SelectItem(LayerName());
     picker.SetStatusDescriber([this](const std::string &name) { return MaterialSummary(name); });
     // Nothing chosen (a filter that lists nothing) keeps the material in hand.
     if (picker.exec() == TSelectSectionForm::mrOk && picker.SelectedIndex() >= 0) {
         const std::string chosen = picker.SelectedText();
         m_lastLayer = IndexOfName(m_materialNames, chosen);
-        m_edLayer->setText(fromBytes(chosen));
+        SetLayerName(chosen);
         GetMaterial();
     }
 }
@@ -970,7 +983,14 @@ void TCompositeEdForm::AddLayerRow()
 void TCompositeEdForm::PutLayer(int row)
 {
     m_wallGrid->SetCellValue(lcNumber, row, std::int64_t(row));
-    m_wallGrid->SetCellValue(lcDescription, row, toBytes(m_edLayer->text()));
+    // The cell shows the name; its object keeps the bytes and the values the row took, exact,
+    // for writing the composite whatever the cells show.
+    auto source = std::make_unique<TLayerSource>();
+    source->Material = LayerName();
+    source->Properties = {m_layerK, m_layerRo, m_layerCp, m_layerR};
+    m_wallGrid->SetCellText(lcDescription, row, shownName(source->Material));
+    m_wallGrid->SetCellObject(lcDescription, row, source.get());
+    m_rowSources.push_back(std::move(source));
     m_wallGrid->SetCellValue(lcThickness, row, numberOf(m_thicknessEd->GetValue()));
     m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
     m_wallGrid->SetCellValue(lcConductivity, row, m_layerK);
@@ -995,6 +1015,9 @@ void TCompositeEdForm::ClearLayers()
             m_wallGrid->RemoveRow(row);
     }
     m_wallGrid->RowStrings(1)->Clear();
+    // No cell points at a row source any more.
+    m_wallGrid->SetCellObject(lcDescription, 1, nullptr);
+    m_rowSources.clear();
     CalcComposite();
 }
 
@@ -1080,15 +1103,14 @@ TMaterial TCompositeEdForm::CheckedMaterial(const std::string &name)
 {
     TMaterial m = Materials().Read(name);
     std::vector<std::string> wrong;
-    const std::pair<const char *, double> values[]
-        = {{"L", m.L}, {"k", m.k}, {"ro", m.ro}, {"cp", m.cp}, {"R", m.R}};
-    for (const auto &[key, value] : values) {
-        if (!std::isfinite(value))
-            wrong.push_back(name + " (" + key + " is not a finite number)");
-    }
+    // A name the database does not have is reported (an empty field names no material).
+    if (!name.empty() && IndexOfName(Materials().ReadNames(), name) < 0)
+        wrong.push_back(name);
+    for (const std::string &problem : MaterialValueProblems(m, true))
+        wrong.push_back(name + " (" + problem + ")");
     if (!wrong.empty()) {
         // Reported as a material the database cannot give, and counted as zero.
-        if (!IsFinite(m))
+        if (!MaterialValueProblems(m, false).empty())
             m = TMaterial{m.L, 0, 0, 0, 0};
         if (!std::isfinite(m.L))
             m.L = 0;
@@ -1109,12 +1131,12 @@ void TCompositeEdForm::TakeLayerProperties(const TMaterial &material)
 
 void TCompositeEdForm::GetLayerProperties()
 {
-    TakeLayerProperties(CheckedMaterial(toBytes(m_edLayer->text())));
+    TakeLayerProperties(CheckedMaterial(LayerName()));
 }
 
 void TCompositeEdForm::GetMaterial()
 {
-    const TMaterial m = CheckedMaterial(toBytes(m_edLayer->text()));
+    const TMaterial m = CheckedMaterial(LayerName());
     m_layerL = m.L;
     TakeLayerProperties(m);
 }
@@ -1127,7 +1149,7 @@ std::string TCompositeEdForm::MaterialSummary(const std::string &name)
 void TCompositeEdForm::PutReading(const TCompositeReading &reading)
 {
     for (const TReadLayer &layer : reading.Layers) {
-        m_edLayer->setText(fromBytes(layer.Material));
+        SetLayerName(layer.Material);
         m_lastLayer = layer.MaterialIndex;
         m_layerL = layer.Thickness;
         m_thicknessEd->SetValue(layer.Thickness);
@@ -1147,7 +1169,7 @@ void TCompositeEdForm::ReportReading(const TCompositeReading &reading)
     if (!reading.Notes.empty()) {
         QStringList notes;
         for (const std::string &note : reading.Notes)
-            notes.append(fromBytes(note));
+            notes.append(shownName(note));
         ShowMessage(notes.join(QLatin1Char('\n')));
     }
     if (!reading.Missing.empty())
@@ -1164,10 +1186,64 @@ void TCompositeEdForm::ShowMissing(const std::vector<std::string> &missing)
     list.exec();
 }
 
+void TCompositeEdForm::SetLayerName(const std::string &name)
+{
+    m_layerName = name;
+    m_edLayer->setText(shownName(name));
+}
+
+std::string TCompositeEdForm::LayerName() const
+{
+    // The bytes while the field shows them; whatever else it came to show, as typed.
+    return m_edLayer->text() == shownName(m_layerName) ? m_layerName : toBytes(m_edLayer->text());
+}
+
+void TCompositeEdForm::SetCompositeName(const std::string &name)
+{
+    m_compositeName = name;
+    m_nameEd->SetText(shownName(name));
+}
+
+std::string TCompositeEdForm::CompositeName() const
+{
+    return m_nameEd->text() == shownName(m_compositeName) ? m_compositeName
+                                                          : toBytes(m_nameEd->text());
+}
+
+const TLayerSource *TCompositeEdForm::RowSource(int row) const
+{
+    const auto *source
+        = static_cast<const TLayerSource *>(m_wallGrid->CellObject(lcDescription, row));
+    // Only a source of this designer's that still matches the name the cell shows.
+    const bool ours = std::any_of(m_rowSources.begin(), m_rowSources.end(),
+                                  [source](const auto &owned) { return owned.get() == source; });
+    if (!source || !ours || m_wallGrid->CellText(lcDescription, row) != shownName(source->Material))
+        return nullptr;
+    return source;
+}
+
+TLayerSource TCompositeEdForm::RowLayer(int row)
+{
+    TLayerSource layer;
+    // The thickness as held: a display in inches must not change what is stored.
+    layer.Thickness = m_wallGrid->GetCellHeldNumber(lcThickness, row);
+    if (const TLayerSource *source = RowSource(row)) {
+        layer.Material = source->Material;
+        layer.Properties = source->Properties;
+    } else {
+        layer.Material = toBytes(m_wallGrid->CellText(lcDescription, row));
+        layer.Properties = {m_wallGrid->GetCellHeldNumber(lcConductivity, row),
+                            m_wallGrid->GetCellHeldNumber(lcDensity, row),
+                            m_wallGrid->GetCellHeldNumber(lcSpecificHeat, row),
+                            m_wallGrid->GetCellHeldNumber(lcResistance, row)};
+    }
+    return layer;
+}
+
 void TCompositeEdForm::ReadComposite(const std::string &name)
 {
     ClearLayers();
-    m_nameEd->SetText(fromBytes(name));
+    SetCompositeName(name);
     const TCompositeReading reading = ::ReadComposite(CompositesFile(), name, Materials(),
                                                       m_materialNames, ColumnField(lcThickness));
     PutReading(reading);
@@ -1181,17 +1257,19 @@ void TCompositeEdForm::WriteComposite()
 {
     TCompositeRecord record;
     // Blanks alone name nothing: stored as a composite without a name is.
-    const QString name = m_nameEd->text();
-    record.Name = name.trimmed().isEmpty() ? std::string() : toBytes(name);
-    record.Uo = numberOf(m_uoEd->GetValue());
-    record.Cw = numberOf(m_cpEd->GetValue());
-    record.e = numberOf(m_rFractEd->GetValue());
-    record.Lo = numberOf(m_loEd->GetValue());
+    record.Name = m_nameEd->text().trimmed().isEmpty() ? std::string() : CompositeName();
+    std::vector<TLayerSource> layers;
     for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        // The thickness as held: a display in inches must not change what is stored.
-        record.Lines.push_back({toBytes(m_wallGrid->CellText(lcDescription, row)),
-                                m_wallGrid->GetCellHeldNumber(lcThickness, row)});
+        layers.push_back(RowLayer(row));
+        record.Lines.push_back({layers.back().Material, layers.back().Thickness});
     }
+    // The results of the stored layers as the metric display shows them: what is stored must
+    // not depend on the units this window shows (which it shows rounded in their own formats).
+    const TShownResults stored = StoredResultsOf(layers);
+    record.Uo = stored.Uo;
+    record.Cw = stored.Cw;
+    record.e = stored.e;
+    record.Lo = stored.Lo;
     const LockWaitFeedback waiting(*m_statusText);
     ::WriteComposite(CompositesFile(), record);
 }
@@ -1236,7 +1314,7 @@ void TCompositeEdForm::RefreshAllComposites()
     // it showed before was saved or given up when the user was asked.
     m_modified = false;
     ClearLayers();
-    m_nameEd->SetText(fromBytes(last->Name));
+    SetCompositeName(last->Name);
     PutReading(*last);
     CalcComposite();
 }

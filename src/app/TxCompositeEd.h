@@ -191,6 +191,16 @@ private:
     void SetUnitSystem(bool metric);
     // The values of a data row as its cells show them, in base units.
     WallLayer RowValues(int row);
+    // The names as the files give them, kept beside the fields that show them.
+    void SetLayerName(const std::string &name);
+    std::string LayerName() const;
+    void SetCompositeName(const std::string &name);
+    std::string CompositeName() const;
+    // What the designer put into a data row (its material's name and values), while the row
+    // still shows that name; null for a row it did not fill.
+    const TLayerSource *RowSource(int row) const;
+    // A data row as it is stored: the name, the held thickness and the material's values.
+    TLayerSource RowLayer(int row);
     int DataRowCount() const;
     void ShowMessage(const QString &text);
 
@@ -217,6 +227,11 @@ private:
     QMenu *m_unitsPopup = nullptr;
 
     std::unique_ptr<TMaterialsDatabase> m_materials;
+    // The names shown in the layer and name fields, as the files give them (bytes).
+    std::string m_layerName;
+    std::string m_compositeName;
+    // The sources the rows' description cells point at; freed when the table is cleared.
+    std::vector<std::unique_ptr<TLayerSource>> m_rowSources;
     std::vector<std::string> m_materialNames;
     std::vector<std::string> m_compositeNames;
     int m_lastLayer = 0;

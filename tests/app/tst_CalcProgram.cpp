@@ -836,9 +836,8 @@ TEST_F(CalcProgram, MaterialValuesThatAreNotNumbersAreReportedAndChecked)
                      "following materials are missing, use the Materials Editor to correct:\n"
                      "  Brick (k=0,77 is not a number; ro=1,7e3 is not a number; cp=abc is not a "
                      "number)\n");
-    for (const auto &[what, text] : {std::pair{"conductivity", "0,77"},
-                                     {"density", "1,7e3"},
-                                     {"specific heat", "abc"}}) {
+    for (const auto &[what, text] :
+         {std::pair{"conductivity", "0,77"}, {"density", "1,7e3"}, {"specific heat", "abc"}}) {
         EXPECT_NE(r.out.find(std::string("  unreadable-value: Layer 2 \"Brick\": the ") + what
                              + " in the materials database is \"" + text
                              + "\", which is not a number.\n"),
@@ -856,7 +855,8 @@ TEST_F(CalcProgram, ImperialRunsPrintAndStoreTheMetricResults)
     const auto padded = [](const std::string &text, size_t width) {
         return std::string(width - std::min(width, text.size()), ' ') + text;
     };
-    const std::string line = "Wall     " + padded(imperial.Uo.Text(1 / (0.04 + 0.11 / 0.77 + 0.13)), 19)
+    const std::string line = "Wall     "
+                             + padded(imperial.Uo.Text(1 / (0.04 + 0.11 / 0.77 + 0.13)), 19)
                              + padded(imperial.Cw.Text(110 * 1700 / 3600.0), 16) + "  0.6"
                              + padded(imperial.Lo.Text(110), 11) + "       3\n";
     const CalcRun printed = runOnFiles({"--imperial", "Wall"});

@@ -494,8 +494,9 @@ TEST_F(CompositeData, LongLayerLinesAreReadWholeAndWrittenBackAsTheyWere)
         const std::string lines = "Line1=" + name + ", 100.0\r\nLine2=" + name + ", 102.5\r\n";
         write("composition.dat", "[W]\r\nCount=2\r\n" + lines);
         TMaterialsDatabase materials(m_materials);
-        const TCompositeReading reading = ReadComposite(
-            m_composites, "W", materials, materials.ReadNames(), m_units.Columns.Field(lcThickness));
+        const TCompositeReading reading
+            = ReadComposite(m_composites, "W", materials, materials.ReadNames(),
+                            m_units.Columns.Field(lcThickness));
         ASSERT_FALSE(reading.Error) << reading.Error->what();
         ASSERT_EQ(reading.Layers.size(), 2u);
         EXPECT_EQ(reading.Layers[0].Thickness, 100.0);
@@ -513,7 +514,7 @@ TEST_F(CompositeData, LongLayerLinesAreReadWholeAndWrittenBackAsTheyWere)
 struct UnreadableCase
 {
     const char *name;
-    const char *values; // the lines of material "X"
+    const char *values;  // the lines of material "X"
     const char *missing; // the missing report's entry; "" for none
 };
 
@@ -573,8 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"EveryProblemIsListed", "k=0,77\r\nro=1700\r\ncp=nan\r\n",
                        "X (k=0,77 is not a number; cp is not a finite number)"},
         // An empty value is no value; the default thickness is not read for a layer.
-        UnreadableCase{"EmptyValueAndUnreadThickness", "L=ten\r\nk=0.77\r\nro=\r\ncp=1\r\n",
-                       ""}),
+        UnreadableCase{"EmptyValueAndUnreadThickness", "L=ten\r\nk=0.77\r\nro=\r\ncp=1\r\n", ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CompositeData, MaterialsListTheValuesThatAreNotNumbers)
@@ -616,7 +616,8 @@ TEST_F(CompositeData, RefreshStoresTheMetricResultsWhateverTheDisplayUnits)
     inchField.Thickness.SetUnitsValue(ImperialUnits(utLengthSec));
     for (const TDesignerUnits *units : {&imperial, &inchField}) {
         write("composition.dat", composites);
-        const std::vector<TCompositeView> views = RefreshAllComposites(m_composites, materials, *units);
+        const std::vector<TCompositeView> views
+            = RefreshAllComposites(m_composites, materials, *units);
         EXPECT_EQ(read("composition.dat"), metric);
         // The view's results show the metric calculation in the view's units.
         ASSERT_EQ(views.size(), 2u);

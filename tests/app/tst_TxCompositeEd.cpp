@@ -771,8 +771,10 @@ TEST_F(DesignerTest, WholeWorkingLoop)
     EXPECT_FALSE(d().Modified());
     EXPECT_THAT(d().CompositeNames(), ElementsAre("Other", "Test wall"));
     const std::string file = composites();
-    EXPECT_THAT(file, HasSubstr("[Test wall]\nUo=" + uo + "\nCw="));
-    EXPECT_THAT(file, HasSubstr("[Test wall]\n" + resultLines(expect(withSlab, true))));
+    // The window still shows its last calculation, made with the inch cells; the file gets
+    // the results of the stored layers as the metric display calculates them.
+    EXPECT_EQ(uo, expect(withSlab, true).UoText);
+    EXPECT_THAT(file, HasSubstr("[Test wall]\n" + resultLines(expect(withSlab))));
     // Written from the held values: the thickness column shows mm again.
     EXPECT_THAT(file, HasSubstr("\nCount=5\nLine1=Brick, 102.5\nLine2=Insulation, 100.0\n"
                                 "Line3=Air gap, 50.0\nLine4=Plaster, 13.0\nLine5=Slab, 20.0\n"));
@@ -2051,6 +2053,167 @@ TEST_F(DesignerTest, StoredColumnWidthOutsideItsRangeGivesTheDesignWidth)
     const TSettingsStore store(SharedSettingsKey);
     EXPECT_EQ(store.ReadInt("CompositeEd", "Col1", -1), 153);
     EXPECT_EQ(store.ReadInt("CompositeEd", "Col3", -1), 54);
+}
+
+} // namespace
+
+// --- Names as bytes, values that are not numbers, results whatever the units ------------------
+
+namespace {
+
+// Collects the items of every "Materials Database Error" list shown while it lives and closes
+// the list, so that a list the test does not expect cannot hold it up.
+class MissingReports
+{
+public:
+    MissingReports() { arm(); }
+
+    std::vector<std::string> items; // as the list shows them, UTF-8
+    int shown = 0;
+
+private:
+    void arm()
+    {
+        m_driver = std::make_unique<ModalDriver<TShowListForm>>([this](TShowListForm &list) {
+            ++shown;
+            EXPECT_EQ(list.windowTitle(), "Materials Database Error");
+            for (int i = 0; i < list.List()->count(); ++i)
+                items.push_back(list.List()->item(i)->text().toStdString());
+            list.OKBtn()->click();
+            QTimer::singleShot(0, [this] { arm(); });
+        });
+    }
+
+    std::unique_ptr<ModalDriver<TShowListForm>> m_driver;
+};
+
+// "Béton cellulaire" and a composite name stored in Latin-1, as older programs write them.
+const Material Beton{"B\xE9ton cellulaire", 100, 0.16, 600, 1.0, 0};
+const std::string Mur = "Mur \xE9tranger";
+
+TEST_F(DesignerTest, NamesThatAreNotUtf8AreKeptAsTheFilesGiveThem)
+{
+    write("materials.dat", materialsFile() + "[" + Beton.name + "]\nL=100\nk=0.16\nro=600\ncp=1\n");
+    write("composition.dat", "[" + Mur + "]\nCount=1\nLine1=" + Beton.name + ", 100.0\n"
+                                 + "[Other]\nCount=1\nLine1=Slab, 10.0\n");
+    MissingReports reports;
+    open();
+    {
+        ModalDriver<TSelectSectionForm> driver([](TSelectSectionForm &p) {
+            p.SelectItem(Mur);
+            p.AcceptBtn()->click();
+        });
+        click(button("ReadBtn"));
+        EXPECT_TRUE(driver.ran);
+        settle();
+    }
+    // Shown one character per byte, as the pickers show them.
+    EXPECT_EQ(d().NameEd()->text(), QString::fromLatin1(Mur.c_str()));
+    EXPECT_EQ(cell(1, 1), QString::fromLatin1(Beton.name));
+    EXPECT_EQ(d().EdLayer()->text(), QString::fromLatin1(Beton.name));
+    EXPECT_EQ(cell(3, 1), "0.6250");
+
+    add(Beton.name);
+    EXPECT_EQ(cell(1, 2), QString::fromLatin1(Beton.name));
+    EXPECT_EQ(cell(3, 2), "0.6250") << "the material's values, not zeros";
+    expectResults(expect({{&Beton, 100}, {&Beton, 100}}));
+    EXPECT_EQ(reports.shown, 0) << "every name was found";
+
+    const std::string section
+        = "[" + Mur + "]\n" + resultLines(expect({{&Beton, 100}, {&Beton, 100}}))
+          + "Count=2\nLine1=" + Beton.name + ", 100.0\nLine2=" + Beton.name + ", 100.0\n";
+    click(button("WriteBtn"));
+    EXPECT_THAT(composites(), HasSubstr(section));
+    click(button("RefreshBtn"));
+    const std::string refreshed = composites();
+    EXPECT_THAT(refreshed, HasSubstr(section));
+    EXPECT_EQ(refreshed.find("[Mur"), refreshed.rfind("[Mur")) << "one section of that name";
+    EXPECT_EQ(refreshed.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character";
+
+    // Read again: found, with the same values.
+    {
+        ModalDriver<TSelectSectionForm> driver([](TSelectSectionForm &p) {
+            p.SelectItem(Mur);
+            p.AcceptBtn()->click();
+        });
+        click(button("ReadBtn"));
+        settle();
+    }
+    expectResults(expect({{&Beton, 100}, {&Beton, 100}}));
+    EXPECT_EQ(reports.shown, 0);
+}
+
+TEST_F(DesignerTest, AddingAMaterialTheDatabaseNoLongerHasReportsIt)
+{
+    open();
+    choose("Insulation");
+    // Another program takes the material out of the database meanwhile.
+    write("materials.dat", "[Brick]\nL=110\nk=0.77\nro=1700\ncp=0.8\n");
+    MissingReports reports;
+    click(d().AddBtn());
+    QTest::qWait(20);
+    EXPECT_EQ(reports.shown, 1);
+    EXPECT_THAT(reports.items, ElementsAre("Insulation"));
+    EXPECT_EQ(cell(1, 1), "Insulation");
+    EXPECT_EQ(cell(4, 1), "0") << "counted as zero";
+}
+
+TEST_F(DesignerTest, MaterialValuesThatAreNotNumbersAreReported)
+{
+    write("materials.dat", materialsFile() + "[Comma]\nL=1OO\nk=0,77\nro=1700\ncp=abc\n");
+    write("composition.dat", "[Wall]\nCount=2\nLine1=Comma, 110.0\nLine2=Brick, 110.0\n");
+    MissingReports reports;
+    open();
+    QTest::qWait(20);
+    EXPECT_THAT(reports.items,
+                ElementsAre("Comma (k=0,77 is not a number; cp=abc is not a number)"));
+    expectResults(expect({{&Unknown, 110}, {&Brick, 110}}));
+
+    // Chosen: every value that cannot be read, the default thickness too.
+    reports.items.clear();
+    choose("Comma");
+    QTest::qWait(20);
+    EXPECT_THAT(reports.items,
+                ElementsAre("Comma (L=1OO is not a number)", "Comma (k=0,77 is not a number)",
+                            "Comma (cp=abc is not a number)"));
+    EXPECT_EQ(d().ThicknessEd()->text(), "0.0");
+}
+
+TEST_F(DesignerTest, StoredResultsAreTheMetricOnesWhateverTheDisplayUnits)
+{
+    write("composition.dat", "[Wall]\nCount=2\nLine1=Brick, 102.5\nLine2=Plaster, 15.0\n"
+                             "[Other]\nCount=3\nLine1=Air gap, 50.0\nLine2=Brick, 335.5\n"
+                             "Line3=Plaster, 0.0\n");
+    const std::string wall = "[Wall]\n" + resultLines(expect({{&Brick, 102.5}, {&Plaster, 15}}))
+                             + "Count=2\nLine1=Brick, 102.5\nLine2=Plaster, 15.0\n";
+    const std::string other = "[Other]\n"
+                              + resultLines(expect({{&AirGap, 50}, {&Brick, 335.5}, {&Plaster, 0}}))
+                              + "Count=3\nLine1=Air gap, 50.0\nLine2=Brick, 335.5\n"
+                                "Line3=Plaster, 0.0\n";
+    open();
+    // Only the thickness field in inches; the table's L column stays in mm.
+    {
+        ModalDriver<TUnitsForm> driver([](TUnitsForm &picker) {
+            picker.ListBox1()->setCurrentRow(3); // inch
+            QTest::keyClick(picker.ListBox1(), Qt::Key_Return);
+        });
+        QTest::mouseClick(d().findChild<QLabel *>("ThickLabel"), Qt::LeftButton);
+        ASSERT_TRUE(driver.ran);
+    }
+    click(button("WriteBtn"));
+    EXPECT_THAT(composites(), HasSubstr(wall));
+    click(button("RefreshBtn"));
+    EXPECT_THAT(composites(), HasSubstr(wall));
+    EXPECT_THAT(composites(), HasSubstr(other));
+
+    // Everything imperial: the window shows its own rounding, the file gets the metric results.
+    d().UnitsPopup()->findChild<QAction *>("Imperial1")->trigger();
+    ASSERT_EQ(cell(2, 1), "4.04");
+    click(button("WriteBtn"));
+    EXPECT_THAT(composites(), HasSubstr(wall));
+    click(button("RefreshBtn"));
+    EXPECT_THAT(composites(), HasSubstr(wall));
+    EXPECT_THAT(composites(), HasSubstr(other));
 }
 
 } // namespace
