@@ -225,6 +225,11 @@ struct DuplicateCase
     std::string expected;
 };
 
+void PrintTo(const DuplicateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DuplicateSections : public ProfileFixture,
                           public ::testing::WithParamInterface<DuplicateCase>
 {

@@ -292,6 +292,7 @@ struct ConfigCase
     const char *name;
     const char *prefix;     // below the temporary folder
     const char *sharedData; // expected, below the temporary folder
+    const char *written;    // the shared folder as written, when relative; null: absolute
 };
 
 void PrintTo(const ConfigCase &c, std::ostream *os)
@@ -304,8 +305,9 @@ class InstallConfigTest : public testing::TestWithParam<ConfigCase>
 };
 
 // The install step writes the configuration file with the folders of the installed tree; the
-// shared data folder follows from the program's folder by the maker-folder rule.
-TEST_P(InstallConfigTest, WritesTheDataFilesSectionWithAbsoluteFolders)
+// shared data folder follows from the program's folder by the maker-folder rule. Folders inside
+// the tree are relative to the program's folder, so that a copy of the tree uses its own.
+TEST_P(InstallConfigTest, WritesTheDataFilesSectionWithTheTreesOwnFoldersRelative)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -323,15 +325,22 @@ TEST_P(InstallConfigTest, WritesTheDataFilesSectionWithAbsoluteFolders)
     std::vector<std::string> keys;
     config.ListKeys("Data files", keys);
     EXPECT_THAT(keys, testing::ElementsAre("materials.dat", "composition.dat"));
+    const std::string written = GetParam().written ? GetParam().written : shared;
     for (const std::string &key : keys)
-        EXPECT_EQ(config.ReadText("Data files", key, ""), shared + "," + program + "Install/");
+        EXPECT_EQ(config.ReadText("Data files", key, ""), written + ",Install/");
+    // A relative folder names the expected one from the program's folder.
+    const std::string named = written.front() == '/' ? written : program + written;
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(named)).toStdString(),
+              QDir::cleanPath(QString::fromStdString(shared)).toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Prefixes, InstallConfigTest,
-    testing::Values(ConfigCase{"PlainPrefix", "portable", "portable/Quorvane/Common Files/"},
+    testing::Values(ConfigCase{"PlainPrefix", "portable", "portable/Quorvane/Common Files/",
+                               "../Common Files/"},
+                    // The shared folder lies outside the tree: named absolutely.
                     ConfigCase{"MarkerEarlierInThePrefix", "quorvane-builds/p",
-                               "Quorvane/Common Files/"}),
+                               "Quorvane/Common Files/", nullptr}),
     [](const testing::TestParamInfo<ConfigCase> &info) { return info.param.name; });
 
 TEST(InstallConfigTest, RefusesAPrefixWithACommaItCannotWrite)
