@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -232,9 +234,42 @@ TEST(EditorPrinting, PrintsAgainAfterAFailedPrint)
     }
 }
 
+// The file this test program is given on its command line (see main), and its text.
+std::string GivenFile;
+const std::string GivenText = "[B\xE9ton]\r\nk=1.4\r\n";
+
+// The program takes the file named on its command line as the bytes the system gave, without the
+// toolkit's own options: this test program was given, after "-style Fusion", a name that
+// is not UTF-8 ("caf\xE9" in Latin-1) split at its blank, as an unquoted name comes. The editor
+// opens that very file.
+TEST(CommandLine, NamesTheFileByTheBytesTheSystemGave)
+{
+    const auto *app = dynamic_cast<TApplication *>(qApp);
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app->CommandLineFile(), GivenFile);
+    TQuilletForm form(STRATIVO_PROGRAM_FILE, app->CommandLineFile(), nullptr);
+    EXPECT_EQ(form.FileName(), GivenFile);
+    EXPECT_EQ(form.Editor()->Bytes(), GivenText);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return TestSupport::runAllTests<TApplication>(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestSupport::isolateHome();
+    GivenFile = TestSupport::homeFolder().toStdString() + "/caf\xE9 walls.dat";
+    const int fd = ::open(GivenFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, GivenText.data(), GivenText.size()) != ssize_t(GivenText.size()))
+        return 2;
+    ::close(fd);
+
+    std::string first = GivenFile.substr(0, GivenFile.rfind(' '));
+    char style[] = "-style", fusion[] = "Fusion", second[] = "walls.dat";
+    // The application gets the program's arguments; the test framework keeps its own.
+    std::vector<char *> arguments{argv[0], style, fusion, first.data(), second, nullptr};
+    int count = int(arguments.size()) - 1;
+    TApplication app(count, arguments.data());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
