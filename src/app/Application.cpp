@@ -1,6 +1,12 @@
 #include "Application.h"
 
+#include "TxVerInfo.h"
+
 #include <QMessageBox>
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 void ShowException(const std::exception &error)
 {
@@ -30,6 +36,12 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
     // same class name, and dialogs, menus and message boxes use the windows' design font.
     setApplicationName(ApplicationTitle);
     setFont(DesignFont());
+    // The toolkit has taken its own options out of argv by now.
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const std::vector<std::string> arguments
+        = argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    m_commandLineFile = ::CommandLineFile(arguments, current.string());
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

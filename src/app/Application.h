@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <string>
 
 // The application's title, also its class name on the desktop.
 inline const QString ApplicationTitle = QStringLiteral("Strativo");
@@ -32,4 +33,13 @@ public:
     TApplication(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
+
+    // The file named on the command line: the arguments after the program, without the
+    // toolkit's own options, joined with blanks and made absolute; empty when there are none.
+    // Taken as the bytes the system gave, not as text, so that a name that is not UTF-8 still
+    // names its file.
+    const std::string &CommandLineFile() const { return m_commandLineFile; }
+
+private:
+    std::string m_commandLineFile;
 };

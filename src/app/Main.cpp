@@ -4,12 +4,14 @@
 #include "HelpForm.h"
 #include "TxAppPaths.h"
 #include "TxCompositeEd.h"
+#include "TxQuillet.h"
 #include "TxVerInfo.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
 TMainForm *MainForm = nullptr;
 
@@ -115,4 +117,13 @@ void TMainForm::showEvent(QShowEvent *event)
     // The focused button shows its focus from the start, not only after the first key.
     setAttribute(Qt::WA_KeyboardFocusChange);
     QWidget::showEvent(event);
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        // At the next turn of the event loop, so that the editor (or why the file cannot be
+        // opened) comes over the main window.
+        QTimer::singleShot(0, this, [this] {
+            if (QuilletForm)
+                QuilletForm->OpenCommandLineFile(this);
+        });
+    }
 }

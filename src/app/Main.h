@@ -42,6 +42,8 @@ public slots:
     THelpForm *HelpForm() const { return m_helpForm; }
 
 protected:
+    // The first showing opens the INI text editor on the file named on the command line, if
+    // any, once the window is up.
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -53,6 +55,7 @@ private:
     QPlainTextEdit *m_memo1 = nullptr;
     QLabel *m_image1 = nullptr;
     THelpForm *m_helpForm = nullptr;
+    bool m_shownBefore = false;
 };
 
 // The program's main window while it exists.

@@ -114,7 +114,8 @@ int RunProgram(int argc, char **argv)
 
     // The title was set when the application object was made, before the merge's dialog.
 
-    const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), CommandLineFile());
+    const TLongLivedWindows windows
+        = CreateLongLivedWindows(ProgramFileName(), app.CommandLineFile());
     windows.mainForm->show();
     windows.mainForm->activateWindow();
     return app.exec();

@@ -1,9 +1,104 @@
 #include "EditorText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 namespace EditorText {
+
+namespace {
+
+// Why a file of this kind is not read; empty for a regular file.
+std::string RefusedKind(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISDIR(mode))
+        return "It is a folder, not a file.";
+    if (S_ISFIFO(mode))
+        return "It is a pipe, not a file.";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "It is a device, not a file.";
+    if (S_ISSOCK(mode))
+        return "It is a socket, not a file.";
+    return "It is not a file.";
+}
+
+FileRead Failed(int err)
+{
+    FileRead read;
+    read.Result = err == ENOENT ? FileRead::Outcome::Missing : FileRead::Outcome::Unreadable;
+    read.Problem = IniText::errorText(err) + ".";
+    return read;
+}
+
+FileRead Refused(std::string why)
+{
+    FileRead read;
+    read.Result = FileRead::Outcome::Unreadable;
+    read.Problem = std::move(why);
+    return read;
+}
+
+} // namespace
+
+FileRead ReadFile(const std::string &path)
+{
+    // Looked at before opening, so that no device is opened at all; and again once open, in case
+    // something else took the name in between.
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return Failed(errno);
+    if (std::string why = RefusedKind(st.st_mode); !why.empty())
+        return Refused(std::move(why));
+    // Not blocking: a pipe put in the file's place opens at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Failed(errno);
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        return Failed(errno);
+    if (std::string why = RefusedKind(st.st_mode); !why.empty())
+        return Refused(std::move(why));
+
+    // Sized from fstat, but read until the end, so that a file that grows (or one the system
+    // gives no size, as in /proc) still reads whole.
+    FileRead read;
+    size_t capacity = st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
+    std::shared_ptr<char> buffer = IniText::allocateLarge(capacity);
+    size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            const size_t bigger = capacity * 2;
+            std::shared_ptr<char> grown = IniText::allocateLarge(bigger);
+            std::memcpy(grown.get(), buffer.get(), size);
+            buffer = std::move(grown);
+            capacity = bigger;
+        }
+        const ssize_t got = ::read(fd, buffer.get() + size, capacity - size);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failed(errno);
+        }
+        if (got == 0)
+            break;
+        size += size_t(got);
+    }
+    read.Bytes.data = std::move(buffer);
+    read.Bytes.size = size;
+    return read;
+}
 
 bool IsValidUtf8(std::string_view bytes)
 {

@@ -4,9 +4,28 @@
 // in, which line end new lines get, where a smart tab stops and where a line's trailing blanks
 // begin. Files are bytes; the editor keeps them unchanged except where the user edits.
 
+#include "IniText.h"
+
+#include <string>
 #include <string_view>
 
 namespace EditorText {
+
+// What reading a file for the editor gave.
+struct FileRead
+{
+    enum class Outcome { Read, Missing, Unreadable };
+    Outcome Result = Outcome::Read;
+    IniText::FileBytes Bytes;
+    // Why the file could not be read, a sentence for the user ("It is a folder, not a file.");
+    // empty when it was read.
+    std::string Problem;
+};
+
+// Reads a whole file for editing. Only a regular file is read: a folder, pipe, socket or device
+// is refused without reading from it or waiting on it, since a pipe waits for a writer, a device
+// may have no end, and neither holds a text that could be saved back.
+FileRead ReadFile(const std::string &path);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
 // U+10FFFF). Other files are shown one byte per character.

@@ -1,6 +1,7 @@
 #include "TxQuillet.h"
 
 #include "DataFileLock.h"
+#include "EditorText.h"
 #include "IniText.h"
 #include "QuilletEditor.h"
 #include "QuilletGlyphs.h"
@@ -41,6 +42,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 TQuilletForm *QuilletForm = nullptr;
 
@@ -436,12 +438,33 @@ void TQuilletForm::FormCreate(const std::string &programFile, const std::string 
     connect(m_editor, &QsciScintilla::textChanged, this, [this] { SetModified(true); });
     m_openFolder = m_saveAsFolder = fromBytes(ProgramFolder());
     m_webAddress = fromBytes(CompanyInfo().web);
+    // Loaded now and shown once the main window is up (OpenCommandLineFile), which also says why
+    // the file could not be loaded: a message now would come before any window of the program.
     m_fileName = commandLineFile;
+    m_commandLineFile = commandLineFile;
     try {
         LoadFile();
+        if (!commandLineFile.empty() && !m_disk.Exists)
+            m_commandLineProblem = "Cannot open file \"" + commandLineFile + "\". "
+                                   + IniText::errorText(ENOENT) + ".";
     } catch (const std::exception &error) {
-        reportCreationError(error);
+        m_commandLineProblem = error.what();
     }
+}
+
+void TQuilletForm::OpenCommandLineFile(QWidget *owner)
+{
+    const std::string file = std::exchange(m_commandLineFile, std::string());
+    const std::string problem = std::exchange(m_commandLineProblem, std::string());
+    if (file.empty())
+        return;
+    if (!problem.empty()) {
+        QMessageBox::critical(owner, QStringLiteral("Strativo"), QString::fromUtf8(problem));
+        return;
+    }
+    // Only the text that came from that file is shown as that file.
+    if (m_textFile == file)
+        exec();
 }
 
 void TQuilletForm::SetCaptionToFileName()
@@ -453,20 +476,17 @@ void TQuilletForm::LoadFile()
 {
     if (m_fileName.empty())
         return;
-    IniText::FileBytes bytes;
-    const int err = IniText::readFile(m_fileName, bytes);
-    if (err == ENOENT) {
-        // A new file: its text starts empty, so that no other file's text is saved under its name.
-        m_editor->SetBytes({});
-    } else if (err != 0) {
+    const EditorText::FileRead file = EditorText::ReadFile(m_fileName);
+    if (file.Result == EditorText::FileRead::Outcome::Unreadable) {
         const std::string failed = m_fileName;
         m_fileName = m_textFile;
-        throw EFileError("Cannot open file \"" + failed + "\". " + IniText::errorText(err));
-    } else {
-        m_editor->SetBytes(bytes.view());
+        throw EFileError("Cannot open file \"" + failed + "\". " + file.Problem);
     }
+    // A missing file is a new file: its text starts empty, so that no other file's text is saved
+    // under its name.
+    m_editor->SetBytes(file.Bytes.view());
     m_textFile = m_fileName;
-    NoteDiskFile(err == ENOENT ? std::string_view() : bytes.view());
+    NoteDiskFile(file.Bytes.view());
     SetCaptionToFileName();
     SetModified(false);
     UpdateLineNumberWidth();
@@ -537,10 +557,10 @@ bool TQuilletForm::ChangedOnDisk() const
         && st.st_mtim.tv_sec == m_disk.ModifiedSec && st.st_mtim.tv_nsec == m_disk.ModifiedNsec)
         return false;
     // Written again, perhaps with the same text (a program that rewrites what it read).
-    IniText::FileBytes bytes;
-    if (IniText::readFile(m_textFile, bytes) != 0)
+    const EditorText::FileRead file = EditorText::ReadFile(m_textFile);
+    if (file.Result != EditorText::FileRead::Outcome::Read)
         return true;
-    return std::hash<std::string_view>()(bytes.view()) != m_disk.Hash;
+    return std::hash<std::string_view>()(file.Bytes.view()) != m_disk.Hash;
 }
 
 void TQuilletForm::SetModified(bool modified)

@@ -56,8 +56,13 @@ public:
 
     // Loads FileName into the editor. A missing file empties the editor and names the new file
     // in the caption, so that Save can only ever write this text under this name. A file that
-    // cannot be read throws EFileError and FileName goes back to the file the text came from.
+    // cannot be read, or is no file (a folder, pipe or device), throws EFileError and FileName
+    // goes back to the file the text came from.
     void LoadFile();
+    // Shows the window modally with the file named on the command line at creation, or says in
+    // a message box over `owner` why that file could not be opened (missing, a folder, a pipe, a
+    // device, unreadable). Once: later calls, and calls when no file was named, do nothing.
+    void OpenCommandLineFile(QWidget *owner);
     // Writes the editor's text to FileName atomically; throws EIniFileException ("Unable to write
     // to <file>") when it cannot, changing nothing else. When another program changed the file
     // since its text was loaded or saved here, the user is asked first whether to replace it;
@@ -153,8 +158,10 @@ private:
     bool ChangedOnDisk() const;
 
     std::string m_fileName;
-    std::string m_textFile; // the file the editor's text was loaded from or saved to
-    TDiskStamp m_disk;      // m_textFile as it was then
+    std::string m_textFile;           // the file the editor's text was loaded from or saved to
+    std::string m_commandLineFile;    // named on the command line and not shown yet
+    std::string m_commandLineProblem; // why it could not be loaded, for the user
+    TDiskStamp m_disk;                // m_textFile as it was then
     bool m_modified = false;
     bool m_saved = false;
     bool m_activationPending = false;

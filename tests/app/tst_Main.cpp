@@ -2,8 +2,12 @@
 
 #include "HelpForm.h"
 #include "MessageBoxCatcher.h"
+#include "QuilletEditor.h"
+#include "Startup.h"
 #include "TestSupport.h"
 #include "TxAppPaths.h"
+#include "TxQuillet.h"
+#include "TxVerInfo.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -14,7 +18,10 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -267,6 +274,145 @@ TEST(MainForm, HelpWithoutADesktopLauncherUsesTheProgramsOwnWindow)
     EXPECT_EQ(catcher.title(), "Strativo");
     EXPECT_EQ(catcher.text().toStdString(),
               "Cannot open the help file " + ProgramFolder() + "Help/index.htm.");
+}
+
+// --- a file named on the command line -------------------------------------------------------
+
+// What the user saw once the main window was up: the editor, or a message box.
+struct Opening
+{
+    bool editorShown = false;
+    bool mainWindowUp = false; // when the editor or the message came
+    std::string editorFile;
+    std::string editorBytes;
+    QString message;
+};
+
+// Starts the program's windows for `commandLineFile`, shows the main window as the start-up does
+// and notes what comes over it, closing it again; waits up to `wait` ms for it.
+Opening OpenAtStart(const std::string &commandLineFile, int wait = 5000)
+{
+    Opening seen;
+    const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), commandLineFile);
+    bool done = false;
+    QTimer watcher;
+    watcher.setInterval(10);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *editor = qobject_cast<TQuilletForm *>(modal)) {
+            seen.editorShown = editor->isVisible();
+            seen.mainWindowUp = MainForm->isVisible();
+            seen.editorFile = editor->FileName();
+            seen.editorBytes = editor->Editor()->Bytes();
+            editor->close();
+            done = true;
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            seen.message = box->text();
+            seen.mainWindowUp = MainForm->isVisible();
+            box->done(QMessageBox::Ok);
+            done = true;
+        }
+    });
+    watcher.start();
+    windows.mainForm->show();
+    static_cast<void>(QTest::qWaitFor([&] { return done; }, wait));
+    watcher.stop();
+    EXPECT_TRUE(windows.mainForm->isVisible()) << "the program goes on";
+    return seen;
+}
+
+// Started with a file, the program shows the INI text editor with it over the main window. The
+// name is taken as bytes: here one that is not UTF-8 ("caf\xE9" in Latin-1) with a blank.
+TEST(CommandLineFile, IsShownInTheEditorOnceTheMainWindowIsUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *name;
+        std::string file;
+    } cases[] = {
+        {"Plain", "composition.dat"},
+        {"NotUtf8WithABlank", "caf\xE9 walls.dat"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.path().toStdString() + "/" + c.file;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string text = "[Wall A]\r\nLayer1=Brick\r\n";
+        ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+        ::close(fd);
+
+        const Opening seen = OpenAtStart(file);
+        EXPECT_TRUE(seen.editorShown) << seen.message.toStdString();
+        EXPECT_TRUE(seen.mainWindowUp);
+        EXPECT_EQ(seen.editorFile, file);
+        EXPECT_EQ(seen.editorBytes, text);
+        ::unlink(file.c_str()); // a name the folder's own removal cannot spell
+    }
+}
+
+// A file that cannot be opened is reported once the main window is up, at once: no wait for a
+// pipe's writer, no endless read of a device, and no silently empty new file.
+TEST(CommandLineFile, ThatCannotBeOpenedIsReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    ASSERT_EQ(::mkfifo((folder + "/pipe.dat").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir((folder + "/folder.dat").c_str(), 0755), 0);
+    const struct
+    {
+        const char *name;
+        std::string file;
+        std::string why;
+    } cases[] = {
+        {"Missing", folder + "/none.dat", "No such file or directory."},
+        {"MissingNotUtf8", folder + "/caf\xE9.dat", "No such file or directory."},
+        {"Folder", folder + "/folder.dat", "It is a folder, not a file."},
+        {"PipeWithoutAWriter", folder + "/pipe.dat", "It is a pipe, not a file."},
+        {"EndlessDevice", "/dev/zero", "It is a device, not a file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Opening seen = OpenAtStart(c.file);
+        EXPECT_FALSE(seen.editorShown);
+        EXPECT_TRUE(seen.mainWindowUp);
+        // A name that is not UTF-8 is shown as well as text can show it.
+        EXPECT_EQ(seen.message.toStdString(),
+                  QString::fromUtf8("Cannot open file \"" + c.file + "\". " + c.why).toStdString());
+    }
+}
+
+// Without a file the start-up shows the main window only, and a second showing of the main
+// window opens nothing.
+TEST(CommandLineFile, NoneOrAlreadyShownOpensNothing)
+{
+    const Opening none = OpenAtStart(std::string(), 300);
+    EXPECT_FALSE(none.editorShown);
+    EXPECT_TRUE(none.message.isEmpty());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("composition.dat");
+    TestSupport::writeFile(file, "[Wall A]\r\n");
+    const TLongLivedWindows windows = CreateLongLivedWindows(ProgramFileName(), file.toStdString());
+    int editorShowings = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *editor = qobject_cast<TQuilletForm *>(QApplication::activeModalWidget())) {
+            ++editorShowings;
+            editor->close();
+        }
+    });
+    closer.start();
+    for (int i = 0; i < 2; ++i) {
+        windows.mainForm->show();
+        QTest::qWait(300);
+        windows.mainForm->hide();
+    }
+    EXPECT_EQ(editorShowings, 1);
 }
 
 } // namespace

@@ -1,6 +1,14 @@
 #include "EditorText.h"
 
+#include "TempFolderTest.h"
+
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <ostream>
 #include <string>
@@ -117,6 +125,60 @@ TEST(TrailingBlankStart, FindsWhereSpacesAndTabsAtTheEndBegin)
     EXPECT_EQ(TrailingBlankStart("   "), 0u);
     EXPECT_EQ(TrailingBlankStart(""), 0u);
     EXPECT_EQ(TrailingBlankStart("  inner  word"), 13u);
+}
+
+// Reading a file for the editor. What is not a regular file is refused at once, without waiting
+// for a pipe's writer or reading a device that never ends.
+class ReadForEditing : public TestSupport::TempFolderTest
+{
+};
+
+TEST_F(ReadForEditing, ReadsRegularFilesWholeAndRefusesWhatIsNoFile)
+{
+    const std::string text = "[B\xE9ton]\r\nk=1\r\n"; // not UTF-8, kept as bytes
+    write("materials.dat", text);
+    write("empty.dat", "");
+    ASSERT_EQ(::mkdir(path("folder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(path("materials.dat").c_str(), path("link.dat").c_str()), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+
+    using Outcome = FileRead::Outcome;
+    const struct
+    {
+        const char *name;
+        std::string path;
+        Outcome result;
+        std::string bytes;
+        std::string problem;
+    } cases[] = {
+        {"Regular", path("materials.dat"), Outcome::Read, text, ""},
+        {"Empty", path("empty.dat"), Outcome::Read, "", ""},
+        {"ThroughALink", path("link.dat"), Outcome::Read, text, ""},
+        // The system gives no size for it; it is read to its end all the same.
+        {"WithoutASize", "/proc/self/comm", Outcome::Read, "tst_EditorText\n", ""},
+        {"Missing", path("none.dat"), Outcome::Missing, "", "No such file or directory."},
+        {"InsideAFile", path("materials.dat") + "/x", Outcome::Unreadable, "", "Not a directory."},
+        {"Folder", path("folder"), Outcome::Unreadable, "", "It is a folder, not a file."},
+        {"PipeWithoutAWriter", path("pipe"), Outcome::Unreadable, "", "It is a pipe, not a file."},
+        {"EndlessDevice", "/dev/zero", Outcome::Unreadable, "", "It is a device, not a file."},
+        {"Socket", socketPath, Outcome::Unreadable, "", "It is a socket, not a file."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileRead read = ReadFile(c.path);
+        EXPECT_EQ(int(read.Result), int(c.result));
+        EXPECT_EQ(std::string(read.Bytes.view()), c.bytes);
+        EXPECT_EQ(read.Problem, c.problem);
+    }
+    ::close(sock);
 }
 
 } // namespace
