@@ -680,7 +680,9 @@ bool TCompositeEdForm::TableCellKey(QWidget *focused, bool enter)
 
 void TCompositeEdForm::UnitsBtnClick()
 {
-    m_unitsPopup->popup(QCursor::pos());
+    // Under its button, as a drop-down: by Alt+U the pointer may be anywhere on the screen.
+    const QToolButton *button = ToolButton(QStringLiteral("UnitsBtn"));
+    m_unitsPopup->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 void TCompositeEdForm::SetUnitSystem(bool metric)

@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -2214,6 +2215,20 @@ TEST_F(DesignerTest, StoredResultsAreTheMetricOnesWhateverTheDisplayUnits)
     click(button("RefreshBtn"));
     EXPECT_THAT(composites(), HasSubstr(wall));
     EXPECT_THAT(composites(), HasSubstr(other));
+}
+
+// The units menu is a drop-down of its button: opened by Alt+U it must not appear wherever the
+// pointer happens to be, possibly far from the window.
+TEST_F(DesignerTest, UnitsMenuDropsDownUnderItsButtonWhereverThePointerIs)
+{
+    open();
+    QCursor::setPos(d().mapToGlobal(QPoint(d().width() - 5, d().height() - 5)));
+    QTest::keyClick(&d(), Qt::Key_U, Qt::AltModifier);
+    QMenu *menu = d().UnitsPopup();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+    const QWidget *units = button("UnitsBtn");
+    EXPECT_EQ(menu->pos(), units->mapToGlobal(QPoint(0, units->height())));
+    menu->close();
 }
 
 } // namespace
