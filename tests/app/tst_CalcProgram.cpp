@@ -1441,4 +1441,29 @@ TEST_F(CalcFaces, ImperialRunsProfileAndDynamicPropertiesTheStoredLayers)
     }
 }
 
+// --- IDF export of a material whose values cannot be read -------------------------------------
+
+TEST_F(CalcProgram, IdfNamesTheMaterialValuesThatCannotBeRead)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"[Brick]\r\nL=110\r\nk=0,77\r\nro=1700\r\ncp=abc\r\n",
+         "k=0,77 is not a number; cp=abc is not a number"},
+        {"[Brick]\r\nL=110\r\nk=0.77\r\nro=nan\r\ncp=1.0\r\n", "ro is not a finite number"},
+    };
+    for (const auto &[brick, problems] : cases) {
+        SCOPED_TRACE(problems);
+        write("materials.dat", std::string(brick) + "[Outside]\r\nR=0.04\r\n[Inside]\r\nR=0.13\r\n");
+        const CalcRun r = runOnFiles({"--idf", "Wall"});
+        EXPECT_EQ(r.code, ceNotExported) << r.err;
+        EXPECT_NE(r.err.find("strativo-calc: composite \"Wall\" is not exported, as EnergyPlus "
+                             "input cannot carry it whole:\n  Layer 2 \"Brick\": the materials "
+                             "database gives it values that cannot be used: "
+                             + std::string(problems) + ".\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("not in the materials database"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 } // namespace
