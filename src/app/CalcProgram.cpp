@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <fcntl.h>
 #include <filesystem>
@@ -448,14 +449,13 @@ std::vector<std::string> rangeProblems(const TCompositeReading &reading,
     return problems;
 }
 
-// The layers of a composite as its table holds them (the blank row of an empty table is no
-// layer).
+// The layers of a composite as the metric table holds them, whatever units are shown: the
+// profile and the dynamic properties are calculated from the same layers as the results, and
+// only shown in the run's units (the blank row of an empty table is no layer).
 std::vector<WallLayer> layerValues(const Composite &c)
 {
-    std::vector<WallLayer> layers;
-    for (size_t i = 0; i < c.reading.Layers.size(); ++i)
-        layers.push_back(c.view.Rows[i].Values);
-    return layers;
+    const auto &metric = c.view.MetricLayers;
+    return {metric.begin(), metric.begin() + std::ptrdiff_t(c.reading.Layers.size())};
 }
 
 // A unit of a quantity kind in the run's unit system.

@@ -548,6 +548,7 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
         TTableRow &row = view.Rows[i];
         row.Text[lcResistance] = columns.CellText(lcResistance, view.Result.R[i]);
         row.Values.R = columns.CellNumber(lcResistance, row.Text[lcResistance]);
+        view.MetricLayers.push_back(row.Values);
     }
     view.MetricResult = view.Result;
     return view;
@@ -560,8 +561,11 @@ TCompositeView ShowComposite(const TCompositeReading &reading, const TDesignerUn
     if (reading.Error)
         throw *reading.Error;
     TCompositeView view = showTable(reading.Name, reading.Layers, units);
-    if (!calculatesAsMetric(units))
-        view.MetricResult = showTable(reading.Name, reading.Layers, metricDisplay()).Result;
+    if (!calculatesAsMetric(units)) {
+        TCompositeView metric = showTable(reading.Name, reading.Layers, metricDisplay());
+        view.MetricResult = metric.Result;
+        view.MetricLayers = std::move(metric.MetricLayers);
+    }
     view.Results = ShowResults(view.MetricResult, units);
     return view;
 }

@@ -401,6 +401,10 @@ struct TCompositeView
     // table shows: the results stored in composition.dat and printed by strativo-calc, which
     // must not depend on the display units chosen. The same as Result in the metric display.
     WallResult MetricResult;
+    // The layers MetricResult is of: each row's L, k, R, ro and Cp as the metric display's
+    // cells give them back. What the layers' other calculations take, so that they too do not
+    // depend on the display units. One per row.
+    std::vector<WallLayer> MetricLayers;
     TShownResults Results; // MetricResult as the result fields show it in the units
 };
 

@@ -159,7 +159,9 @@ IdfCompositeInput IdfInputOf(const TCompositeReading &reading, const TCompositeV
         const TReadLayer &layer = reading.Layers[i];
         IdfLayerInput l;
         l.Material = layer.Material;
-        l.MaterialFound = layer.MaterialFound;
+        l.MaterialFound = layer.MaterialIndex >= 0;
+        if (l.MaterialFound && !layer.MaterialFound)
+            l.ValueProblems = MaterialValueProblems(layer.Values, false);
         l.Values = view.Rows[i].Values;
         if (layer.MaterialFound)
             l.Source = materials.ReadSource(layer.Material);
@@ -301,6 +303,15 @@ std::vector<std::string> TIdfExport::Add(const IdfCompositeInput &composite)
             reasons.push_back(layerName(i, layer)
                               + ": the material is not in the materials "
                                 "database.");
+            continue;
+        }
+        if (!layer.ValueProblems.empty()) {
+            std::string problems;
+            for (const std::string &problem : layer.ValueProblems)
+                problems += (problems.empty() ? "" : "; ") + problem;
+            reasons.push_back(layerName(i, layer)
+                              + ": the materials database gives it values that cannot be used: "
+                              + problems + ".");
             continue;
         }
         if (i < first || i >= end)

@@ -26,8 +26,9 @@
 // each Construction says so and gives the composite's U-value without them. Any other fixed
 // resistance, one of no thickness next to a film included, is an air layer and is written.
 //
-// A composite is exported whole or not at all: one with a missing material, a value that is not
-// a finite number or is negative, a layer with neither conductivity nor resistance, a conductive
+// A composite is exported whole or not at all: one with a missing material, a material whose
+// values the materials database gives as no number, a value that is not a finite number or is
+// negative, a layer with neither conductivity nor resistance, a conductive
 // layer of no thickness or thicker than a Material takes (IdfMaxThickness), a fixed resistance
 // with a thickness at a face, a resistance below EnergyPlus's least (0.001 m²K/W), no layer left
 // once its films are out, or more layers than a Construction takes, is refused with the reasons.
@@ -61,6 +62,9 @@ struct IdfLayerInput
 {
     std::string Material;      // the material's name as the composite gives it
     bool MaterialFound = true; // false: the materials database has no such material
+    // What is wrong with the values the materials database gives the layer ("k=0,77 is not a
+    // number"); such a layer has none of them. Empty when they are usable.
+    std::vector<std::string> ValueProblems = {};
     WallLayer Values;          // L mm, k W/mK, R m²K/W, ro kg/m³, Cp kJ/kgK
     std::string Source;        // the material's source text; may be empty
 };

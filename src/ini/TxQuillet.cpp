@@ -611,7 +611,11 @@ void TQuilletForm::closeEvent(QCloseEvent *event)
 
 void TQuilletForm::showEvent(QShowEvent *event)
 {
-    m_activationPending = true;
+    // Opening the window starts it without a save. Not left to its activation: the toolkit
+    // delivers that when it gets to it, which can be after a save made at once or after the
+    // window has closed again, and the save would then be lost to the designer.
+    if (!event->spontaneous())
+        m_saved = false;
     QDialog::showEvent(event);
 }
 
@@ -624,20 +628,6 @@ void TQuilletForm::hideEvent(QHideEvent *event)
         m_replaceDialog->hide();
     }
     QDialog::hideEvent(event);
-}
-
-void TQuilletForm::changeEvent(QEvent *event)
-{
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_activationPending) {
-        m_activationPending = false;
-        FormActivate();
-    }
-}
-
-void TQuilletForm::FormActivate()
-{
-    m_saved = false;
 }
 
 bool TQuilletForm::event(QEvent *event)

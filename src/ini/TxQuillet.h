@@ -51,7 +51,7 @@ public:
     const std::string &FileName() const { return m_fileName; }
     void SetFileName(const std::string &fileName) { m_fileName = fileName; }
     bool Modified() const { return m_modified; }
-    // A save happened since the window was last opened.
+    // A save happened since the window was last opened (shown).
     bool Saved() const { return m_saved; }
 
     // Loads FileName into the editor. A missing file empties the editor and names the new file
@@ -123,7 +123,6 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -144,7 +143,6 @@ private:
     void CreateControls();
     void CreateActions();
     void FormCreate(const std::string &programFile, const std::string &commandLineFile);
-    void FormActivate();
     void SetCaptionToFileName();
     void FilesDropped(const QStringList &files);
     // Replaces the printer with a fresh one that has its settings.
@@ -164,7 +162,6 @@ private:
     TDiskStamp m_disk;                // m_textFile as it was then
     bool m_modified = false;
     bool m_saved = false;
-    bool m_activationPending = false;
     bool m_recording = false;
     QString m_openFolder;
     QString m_saveAsFolder;

@@ -1393,4 +1393,77 @@ TEST_F(CalcProgram, IdfRefusesAMaterialThickerThanThreeMetresAndWritesNamesAsUtf
     EXPECT_EQ(read("composition.dat"), composites);
 }
 
+// --- Imperial runs: the profile and the dynamic properties of the stored layers --------------
+
+// The imperial table rounds each layer (110 mm of brick shows in inches, its k in Btu units),
+// but the profile and the dynamic properties are of the layers as stored, as the results are:
+// an imperial run only shows the temperatures and the heat flux in its units.
+TEST_F(CalcFaces, ImperialRunsProfileAndDynamicPropertiesTheStoredLayers)
+{
+    const std::vector<std::string> names = {"Wall", "Lined", "Bare"};
+    std::vector<std::string> metricArgs = {"--json", "--dynamic", "--profile", "--inside", "20",
+                                           "--outside", "-5", "--rh", "80"};
+    std::vector<std::string> imperialArgs = {"--json", "--imperial", "--dynamic", "--profile",
+                                             "--inside", "68", "--outside", "23", "--rh", "80"};
+    metricArgs.insert(metricArgs.end(), names.begin(), names.end());
+    imperialArgs.insert(imperialArgs.end(), names.begin(), names.end());
+    const CalcRun metricRun = runOnFiles(metricArgs);
+    const CalcRun imperialRun = runOnFiles(imperialArgs);
+    ASSERT_EQ(metricRun.code, ceOk) << metricRun.err;
+    ASSERT_EQ(imperialRun.code, ceOk) << imperialRun.err;
+    const std::map<QString, QJsonObject> metric = jsonComposites(metricRun);
+    const std::map<QString, QJsonObject> imperial = jsonComposites(imperialRun);
+
+    const auto fahrenheit = [](double celsius) { return celsius * 1.8 + 32; };
+    constexpr double BtuPerWattFoot = 0.3169983; // 1 W/m² in Btu/hr·ft²
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        const QString key = QString::fromStdString(name);
+        const QJsonObject mp = metric.at(key)["profile"].toObject();
+        const QJsonObject ip = imperial.at(key)["profile"].toObject();
+        const QJsonArray mb = mp["boundaries"].toArray(), ib = ip["boundaries"].toArray();
+        ASSERT_EQ(ib.size(), mb.size());
+        ASSERT_GE(mb.size(), 3);
+        for (qsizetype b = 0; b < mb.size(); ++b)
+            EXPECT_NEAR(ib[b].toDouble(), fahrenheit(mb[b].toDouble()), 1e-9) << "boundary " << b;
+        for (const char *t :
+             {"outside_surface", "inside_surface", "condensation_inside_surface", "dew_point"})
+            EXPECT_NEAR(ip[t].toDouble(), fahrenheit(mp[t].toDouble()), 1e-9) << t;
+        EXPECT_NEAR(ip["heat_flux"].toDouble(), mp["heat_flux"].toDouble() * BtuPerWattFoot,
+                    1e-5 * std::abs(mp["heat_flux"].toDouble()));
+        EXPECT_NEAR(ip["fRsi"].toDouble(), mp["fRsi"].toDouble(), 1e-12);
+        EXPECT_EQ(ip["surface_resistances"], mp["surface_resistances"]);
+        // SI in both runs.
+        const auto dynamic = [&](const std::map<QString, QJsonObject> &run) {
+            return QJsonDocument(run.at(key)["dynamic"].toObject()).toJson().toStdString();
+        };
+        EXPECT_EQ(dynamic(imperial), dynamic(metric));
+    }
+}
+
+// --- IDF export of a material whose values cannot be read -------------------------------------
+
+TEST_F(CalcProgram, IdfNamesTheMaterialValuesThatCannotBeRead)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"[Brick]\r\nL=110\r\nk=0,77\r\nro=1700\r\ncp=abc\r\n",
+         "k=0,77 is not a number; cp=abc is not a number"},
+        {"[Brick]\r\nL=110\r\nk=0.77\r\nro=nan\r\ncp=1.0\r\n", "ro is not a finite number"},
+    };
+    for (const auto &[brick, problems] : cases) {
+        SCOPED_TRACE(problems);
+        write("materials.dat", std::string(brick) + "[Outside]\r\nR=0.04\r\n[Inside]\r\nR=0.13\r\n");
+        const CalcRun r = runOnFiles({"--idf", "Wall"});
+        EXPECT_EQ(r.code, ceNotExported) << r.err;
+        EXPECT_NE(r.err.find("strativo-calc: composite \"Wall\" is not exported, as EnergyPlus "
+                             "input cannot carry it whole:\n  Layer 2 \"Brick\": the materials "
+                             "database gives it values that cannot be used: "
+                             + std::string(problems) + ".\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("not in the materials database"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
 } // namespace

@@ -1418,4 +1418,41 @@ TEST_F(Quillet, AVeryLongLineIsEditedTrimmedAndSavedExactly)
         << expected.substr(first > 8 ? first - 8 : 0, 24) << "\"";
 }
 
+// --- Saved and the window's activation -----------------------------------------------------------
+
+// The toolkit delivers a window's activation when it gets to it, which can be after a save made
+// as soon as the window opened, or after the window has closed again: the save still counts.
+TEST_F(Quillet, ASaveMadeBeforeTheWindowsActivationArrivesIsKept)
+{
+    for (const bool closeBeforeActivation : {false, true}) {
+        SCOPED_TRACE(closeBeforeActivation ? "closed first" : "still open");
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow(); }));
+
+        auto form = Loaded("composition.dat", "[Wall]\r\n");
+        form->show();
+        ASSERT_FALSE(form->isActiveWindow());
+        form->SaveFile();
+        ASSERT_TRUE(form->Saved());
+        if (closeBeforeActivation)
+            form->hide();
+        else
+            form->activateWindow();
+        // The activation requested by showing it (and by activateWindow) arrives now.
+        const bool activated = QTest::qWaitFor([&] { return form->isActiveWindow(); }, 1000);
+        if (!closeBeforeActivation) {
+            ASSERT_TRUE(activated);
+        }
+        EXPECT_TRUE(form->Saved());
+
+        // Opening the window again starts without a save.
+        form->hide();
+        form->show();
+        EXPECT_FALSE(form->Saved());
+        form->hide();
+    }
+}
+
 } // namespace
