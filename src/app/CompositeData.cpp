@@ -2,6 +2,7 @@
 
 #include "DataFileLock.h"
 #include "FmtEditRules.h"
+#include "InputRanges.h"
 #include "Format.h"
 #include "IniText.h"
 #include "NumberText.h"
@@ -64,7 +65,7 @@ constexpr std::pair<const char *, double TMaterial::*> materialKeys[] = {
 
 std::string millimetres(double value)
 {
-    return Format("%0.1f", {value}) + " mm";
+    return MillimetreText(value);
 }
 
 int unitsIndexOf(TUnitSystem system, TUnitsType kind)

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -27,6 +28,17 @@ std::string RangeNumber(double value)
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                       std::chars_format::general);
     return std::string(buffer, result.ptr);
+}
+
+std::string MillimetreText(double mm)
+{
+    const double size = std::fabs(mm);
+    if (mm == 0 || (size >= 0.05 && size < 1e6)) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.1f", mm);
+        return std::string(buffer) + " mm";
+    }
+    return RangeNumber(mm) + " mm";
 }
 
 std::vector<std::string> MaterialRangeProblems(const TMaterial &material)

@@ -53,3 +53,9 @@ std::optional<std::string> DerivedResistanceProblem(double thicknessMm, double c
 // A number as the messages give it: the shortest text in %g style that reads back as the same
 // value.
 std::string RangeNumber(double value);
+
+// A thickness in millimetres as the messages give it, unit included: one decimal ("102.5 mm")
+// where that reads well, and the %g style of RangeNumber ("1e+308 mm", "-1e-300 mm") for
+// values so large or so small that a fixed decimal would print hundreds of digits or round
+// them away.
+std::string MillimetreText(double mm);

@@ -6,6 +6,7 @@
 #include "DesignerSettings.h"
 #include "EditorText.h"
 #include "FmtEditRules.h"
+#include "InputRanges.h"
 #include "Format.h"
 #include "TxAppPaths.h"
 #include "TxColGrids.h"
@@ -849,9 +850,10 @@ void TCompositeEdForm::AddBtnClick()
     double shown = double(ToDisplay(column.Offset(), column.Factor(), m_layerL));
     if (!CheckRangeValue(shown, column.DisplayRangeLo(), column.DisplayRangeHi())) {
         const double kept = double(FromDisplay(column.Offset(), column.Factor(), shown));
-        ShowMessage(fromBytes(Format("The thickness %0.1f mm is outside %0.1f mm to %0.1f mm; "
-                                     "%0.1f mm is used instead.",
-                                     {m_layerL, column.RangeLo(), column.RangeHi(), kept})));
+        ShowMessage(fromBytes("The thickness " + MillimetreText(m_layerL) + " is outside "
+                              + MillimetreText(column.RangeLo()) + " to "
+                              + MillimetreText(column.RangeHi()) + "; " + MillimetreText(kept)
+                              + " is used instead."));
         m_layerL = kept;
         m_thicknessEd->SetValue(m_layerL);
     }

@@ -691,4 +691,36 @@ TEST_F(CompositeData, ReadingNamesTheOtherSectionsOfItsName)
         << two.Notes[0];
 }
 
+// --- Clamped thicknesses in the reading's notes ----------------------------------------------
+
+TEST_F(CompositeData, ClampedThicknessesAreWrittenReadablyInTheNote)
+{
+    const struct
+    {
+        const char *thickness;
+        const char *said; // how the note gives the file's thickness
+        const char *used;
+    } cases[] = {
+        {"1e308", "1e+308 mm", "10000.0 mm"},
+        {"-1e308", "-1e+308 mm", "0.0 mm"},
+        {"-1e-300", "-1e-300 mm", "0.0 mm"},
+        {"-0.01", "-0.01 mm", "0.0 mm"},
+        {"-100.0", "-100.0 mm", "0.0 mm"},
+        {"20000", "20000.0 mm", "10000.0 mm"},
+        {"123456789", "1.23456789e+08 mm", "10000.0 mm"},
+    };
+    for (const auto &c : cases) {
+        const TCompositeReading reading = readComposite(
+            std::string("[W]\r\nCount=1\r\nLine1=Brick, outer leaf, ") + c.thickness + "\r\n", "W");
+        ASSERT_EQ(reading.Notes.size(), 1u) << c.thickness;
+        const std::string &note = reading.Notes[0];
+        const std::string expected = std::string(": the thickness ") + c.said
+                                     + " is outside 0.0 mm to 10000.0 mm; " + c.used
+                                     + " is used instead.";
+        ASSERT_GE(note.size(), expected.size()) << note;
+        EXPECT_EQ(note.substr(note.size() - expected.size()), expected) << note;
+        EXPECT_LT(note.size(), 200u) << note;
+    }
+}
+
 } // namespace
