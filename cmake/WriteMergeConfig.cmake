@@ -1,8 +1,9 @@
 # Runs at install time: writes strativo.ini beside the installed program. Its "Data files"
 # section tells the start-up merge to bring the install copies of the databases from Install/
 # into the maker's shared data folder, which is found from the program's folder the way the
-# program finds it: the folder up to the first "Quorvane" (in any case) followed by "Quorvane/",
-# else up to the first "7qv" followed by "7qv/", else /opt/Quorvane/; then "Common Files/".
+# program finds it: the folder up to the last folder named "Quorvane" (in any case) followed by
+# "Quorvane/", else up to the last one named "7qv" followed by "7qv/", else /opt/Quorvane/; then
+# "Common Files/".
 # Folders inside the installed tree are written relative to the program's folder, so that a
 # copied or moved tree merges into its own databases and never into the original tree's.
 get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
@@ -12,19 +13,19 @@ if(programDir MATCHES ",")
                         "cannot express; choose another prefix.")
 endif()
 
+# The maker folder nearest the program whose whole name is the marker, as the program finds it:
+# a folder further up, or one whose name only contains the marker, is never it.
 string(TOUPPER "${programDir}" upper)
-string(FIND "${upper}" "QUORVANE" at)
-if(at GREATER_EQUAL 0)
+if(upper MATCHES "^(.*/)?QUORVANE/")
+    string(LENGTH "${CMAKE_MATCH_1}" at)
     string(SUBSTRING "${programDir}" 0 ${at} lead)
     set(makerDir "${lead}Quorvane/")
+elseif(upper MATCHES "^(.*/)?7QV/")
+    string(LENGTH "${CMAKE_MATCH_1}" at)
+    string(SUBSTRING "${programDir}" 0 ${at} lead)
+    set(makerDir "${lead}7qv/")
 else()
-    string(FIND "${upper}" "7QV" at)
-    if(at GREATER_EQUAL 0)
-        string(SUBSTRING "${programDir}" 0 ${at} lead)
-        set(makerDir "${lead}7qv/")
-    else()
-        set(makerDir "/opt/Quorvane/")
-    endif()
+    set(makerDir "/opt/Quorvane/")
 endif()
 set(sharedDir "${makerDir}Common Files/")
 set(installDir "Install/")

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -76,13 +77,32 @@ std::string DocumentsFolderOf()
     return location.toStdString();
 }
 
+namespace {
+
+// Where the last folder of the path whose whole name is `name` (already upper case) starts;
+// npos when none is. A folder whose name merely contains it ("quorvane-x") does not count.
+std::size_t lastFolderNamed(const std::string &folded, std::string_view name)
+{
+    for (std::size_t p = folded.rfind(name); p != std::string::npos;
+         p = p == 0 ? std::string::npos : folded.rfind(name, p - 1)) {
+        const std::size_t end = p + name.size();
+        if ((p == 0 || folded[p - 1] == '/') && (end == folded.size() || folded[end] == '/'))
+            return p;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 std::string MakerFolderOf(const std::string &programFolder, const std::string &programFilesFolder)
 {
-    // Folding keeps byte positions, so the leading part is cut from the original letters.
+    // The maker folder nearest the program: an installed tree (<prefix>/Quorvane/Strativo/) uses
+    // its own, whatever folders further up are called. Folding keeps byte positions, so the
+    // leading part is cut from the original letters.
     const std::string folded = IniText::upper(programFolder);
-    if (const std::size_t p = folded.find("QUORVANE"); p != std::string::npos)
+    if (const std::size_t p = lastFolderNamed(folded, "QUORVANE"); p != std::string::npos)
         return programFolder.substr(0, p) + "Quorvane/";
-    if (const std::size_t p = folded.find("7QV"); p != std::string::npos)
+    if (const std::size_t p = lastFolderNamed(folded, "7QV"); p != std::string::npos)
         return programFolder.substr(0, p) + "7qv/";
     return programFilesFolder + "Quorvane/";
 }

@@ -38,9 +38,9 @@ std::string CommonFilesFolderOf();
 // home folder (HOME unset, empty, "/" or not a folder).
 std::string DocumentsFolderOf();
 
-// The maker's installation folder for a program folder: the part before the first "Quorvane"
-// (any case) followed by "Quorvane/", else the part before the first "7qv" (any case) followed
-// by "7qv/", else programFilesFolder + "Quorvane/". The leading part keeps its own letters,
+// The maker's installation folder for a program folder: the part before the last folder named
+// "Quorvane" (any case, the whole name) followed by "Quorvane/", else the part before the last
+// folder named "7qv" (any case) followed by "7qv/", else programFilesFolder + "Quorvane/". The leading part keeps its own letters,
 // since on a case-sensitive file system an upper-cased path names a folder that does not exist.
 std::string MakerFolderOf(const std::string &programFolder, const std::string &programFilesFolder);
 

@@ -5,6 +5,7 @@
 #include "PrivateProfile.h"
 #include "TxIniFiles.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,47 @@ void listWholeLines(const TIniFile &ini, const std::string &section, std::vector
 void deleteFile(const std::string &path)
 {
     QFile::remove(qPath(path));
+}
+
+// Beside the backup while a merge of one install copy is unfinished ("Decide later"): the
+// install copy's content hash. A later start that merges the same copy again keeps the backup,
+// which must go on holding the user's file as it was before that copy's first merge, not the
+// half-merged file. The content, not the file times, tells copies apart: installs keep times.
+std::string pendingMarkerPath(const std::string &userPath)
+{
+    return ChangeFileExt(userPath, ".bak") + ".pending";
+}
+
+// The install copy's content hash in hex; empty when it cannot be read.
+std::string contentHash(const std::string &path)
+{
+    IniText::FileBytes bytes;
+    if (IniText::readFile(path, bytes) != 0)
+        return {};
+    const std::string_view view = bytes.view();
+    return QCryptographicHash::hash(QByteArrayView(view.data(), qsizetype(view.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// Whether the backup beside the user file already holds the file as it was before an earlier,
+// unfinished merge of the install copy with this hash.
+bool backupOfPendingMerge(const std::string &userPath, const std::string &hash)
+{
+    if (hash.empty() || !fileExists(ChangeFileExt(userPath, ".bak")))
+        return false;
+    IniText::FileBytes recorded;
+    if (IniText::readFile(pendingMarkerPath(userPath), recorded) != 0)
+        return false;
+    return IniText::trim(recorded.view()) == hash;
+}
+
+void forgetPendingMerge(const std::string &userPath)
+{
+    const QString marker = qPath(pendingMarkerPath(userPath));
+    if (QFileInfo::exists(marker) && !QFile::remove(marker))
+        report("cannot remove " + marker.toStdString());
 }
 
 } // namespace
@@ -278,20 +320,36 @@ void TIniFileMerger::MergeDataFiles()
         }
         if (!fileExists(userPath)) {
             const std::string error = copyFileWhole(installPath, userPath);
-            if (error.empty())
+            if (error.empty()) {
                 deleteFile(installPath);
-            else
+                forgetPendingMerge(userPath);
+            } else {
                 report("install copy kept: " + error);
+            }
         } else if (FileWriteStamp(userPath) == FileWriteStamp(installPath)) {
             deleteFile(installPath);
+            forgetPendingMerge(userPath);
         } else {
             // Taken here, under the lock and only by the program that merges, so that it holds
             // the file as this merge found it: a program started beside this one finds the
-            // install copy gone once the merge is done, and makes no backup of the result.
-            const std::string error = copyFileWhole(userPath, ChangeFileExt(userPath, ".bak"));
-            if (!error.empty())
-                report("backup failed: " + error);
+            // install copy gone once the merge is done, and makes no backup of the result. A
+            // merge of this same install copy left for later already has its backup.
+            const std::string hash = contentHash(installPath);
+            if (!backupOfPendingMerge(userPath, hash)) {
+                const std::string backup = ChangeFileExt(userPath, ".bak");
+                std::string error = copyFileWhole(userPath, backup);
+                if (error.empty() && !hash.empty()) {
+                    if (const int err
+                        = IniText::writeFileAtomic(pendingMarkerPath(userPath), hash + "\n"))
+                        error
+                            = "cannot record the backup's install copy: " + IniText::errorText(err);
+                }
+                if (!error.empty())
+                    report("backup failed: " + error);
+            }
             MergeFile(userPath, installPath, m_thirdFields[i]);
+            if (!m_later)
+                forgetPendingMerge(userPath);
         }
     }
     if (!m_notices.empty() && m_notify) {

@@ -48,15 +48,18 @@ using TMergeNotifier = std::function<void(const std::string &message)>;
 // moved and uses its own data): new sections are added
 // silently, differing sections are put to the user, and a user file is backed up to its ".bak"
 // just before a merge changes it (a start with nothing to merge leaves the backup alone, so
-// that it keeps the file as it was before the last merge). Driven by the "Data files" section of the program's configuration file. Install lines
-// go into the user's file with their values whole, not cut as TIniFile's reads cut them.
+// that it keeps the file as it was before the last merge; a start that takes up again a merge
+// of the same install copy left for later keeps it too, recorded by the copy's content hash in
+// "<name>.bak.pending" until that merge is done). Driven by the "Data files" section of the
+// program's configuration file. Install lines go into the user's file with their values whole, not
+// cut as TIniFile's reads cut them.
 //
 // Two programs started together would merge the same file at once and undo each other's
 // answers, and the second would back up what the first had merged. So each user file with an
 // install copy waiting is locked (DataFileLock) from the reading of the list to the end of its
-// merge, and is backed up under that lock; a program that cannot get the lock within a few seconds leaves
-// that file alone (no backup, no merge: the other program is doing both) and says so through the
-// notifier.
+// merge, and is backed up under that lock; a program that cannot get the lock within a few seconds
+// leaves that file alone (no backup, no merge: the other program is doing both) and says so through
+// the notifier.
 class TIniFileMerger
 {
 public:

@@ -63,9 +63,11 @@ QString fromBytes(const std::string &s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// Errors of creation are shown as the program's default handler shows them, and creation goes
-// on: the window cannot reach that handler from its constructor.
-void reportCreationError(const std::exception &error)
+// Errors are shown as the program's default handler shows them. Creation goes on after one: the
+// window cannot reach that handler from its constructor. A menu command or shortcut shows its
+// own error here too, rather than throwing it through the toolkit's action code, which is not
+// made to be unwound and leaks what it holds.
+void reportError(const std::exception &error)
 {
     QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Strativo"),
                           QString::fromUtf8(error.what()));
@@ -263,10 +265,16 @@ void TQuilletForm::CreateActions()
         const QStringList parts = d.hint.split(QLatin1Char('|'));
         action->setToolTip(parts.value(0));
         action->setStatusTip(parts.value(parts.size() > 1 ? 1 : 0));
-        if (d.slot)
-            connect(action, &QAction::triggered, this, d.slot);
-        else
-            connect(action, &QAction::triggered, this, d.call);
+        connect(action, &QAction::triggered, this, [this, slot = d.slot, call = d.call] {
+            try {
+                if (slot)
+                    (this->*slot)();
+                else
+                    call();
+            } catch (const std::exception &error) {
+                reportError(error);
+            }
+        });
         // In the window's own list too, so that the shortcut works with the menus closed.
         addAction(action);
         return action;
@@ -432,7 +440,7 @@ void TQuilletForm::FormCreate(const std::string &programFile, const std::string 
     try {
         setWindowTitle(fromBytes(CaptionFor(programFile)));
     } catch (const std::exception &error) {
-        reportCreationError(error);
+        reportError(error);
     }
     setSizeGripEnabled(true);
     connect(m_editor, &QsciScintilla::textChanged, this, [this] { SetModified(true); });

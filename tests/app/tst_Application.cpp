@@ -184,9 +184,11 @@ QString PdfText(const QString &pdf)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// A print that fails raises for the program's handler, and printing stays usable: once the
-// user has chosen a file to print to, as Print Setup's "Print to File (PDF)" does, Ctrl+P prints
-// it, with the page settings chosen before the failure.
+// A print that fails, by its shortcut, shows why as the program's handler shows errors, and
+// leaves nothing behind (the leak checker of the test build sees to that when this program is
+// run on its own); printing stays usable: once the user has chosen a file to print to, as Print
+// Setup's "Print to File (PDF)" does, Ctrl+P prints it, with the page settings chosen before
+// the failure.
 TEST(EditorPrinting, PrintsAgainAfterAFailedPrint)
 {
     const struct
@@ -210,14 +212,14 @@ TEST(EditorPrinting, PrintsAgainAfterAFailedPrint)
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         form.Editor()->setFocus();
-        // Called directly: an error thrown through a shortcut's action leaks the action's guard
-        // inside the toolkit, which the leak checker of the test build reports.
-        try {
-            form.PrintClick();
-            ADD_FAILURE() << "no error";
-        } catch (const std::runtime_error &error) {
-            EXPECT_STREQ(error.what(),
-                         "Printing failed: no printer could be used. Choose one with Print Setup.");
+        {
+            MessageBoxCatcher catcher;
+            QTest::keyClick(form.Editor(), Qt::Key_P, Qt::ControlModifier);
+            EXPECT_TRUE(catcher.shown());
+            EXPECT_EQ(catcher.title().toStdString(), "Strativo");
+            EXPECT_EQ(catcher.text().toStdString(),
+                      "Printing failed: no printer could be used. Choose one with Print Setup.");
+            EXPECT_EQ(catcher.icon(), QMessageBox::Critical);
         }
 
         const QString pdf = dir.filePath("print.pdf");

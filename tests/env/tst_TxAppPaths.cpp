@@ -38,8 +38,8 @@ const MakerCase makerCases[] = {
     {"UpperCaseSevenQvMarker", "/Data/7QV/Strativo/", "/Data/7qv/"},
     {"NeitherMarkerGivesProgramFilesFolder", "/usr/lib/strativo/", "/opt/Quorvane/"},
     {"QuorvaneWinsEvenWhenSevenQvStandsFirst", "/7qv/tools/quorvane/x/", "/7qv/tools/Quorvane/"},
-    {"MarkerInsideLongerName", "/data/myquorvanestuff/x/", "/data/myQuorvane/"},
-    {"FirstOfTwoMarkers", "/a/Quorvane/b/Quorvane/c/", "/a/Quorvane/"},
+    {"MarkerInsideLongerNameIsNoMarker", "/data/myquorvanestuff/x/", "/opt/Quorvane/"},
+    {"NearestOfTwoMarkers", "/a/Quorvane/b/Quorvane/c/", "/a/Quorvane/b/Quorvane/"},
     {"MarkerAtTheStart", "Quorvane/x/", "Quorvane/"},
     {"NonAsciiLeadingPartKept", "/home/J\xc3\xb6rg/Quorvane/x/", "/home/J\xc3\xb6rg/Quorvane/"},
     {"EmptyProgramFolder", "", "/opt/Quorvane/"},
@@ -310,5 +310,29 @@ TEST_F(CompanyRecord, StoredValuesUnderSoftwareQuorvaneWin)
     EXPECT_EQ(c.logo, d.logo);
     EXPECT_EQ(c.description, d.description);
 }
+
+// An installed tree below folders that hold the marker in their names, or are named by it, finds
+// the maker folder it is installed in: the nearest folder named by the marker as a whole.
+const MakerCase treeCases[] = {
+    {"TreeBelowAFolderWithTheMarkerInItsName", "/tmp/x/quorvane-x/p/Quorvane/Strativo/",
+     "/tmp/x/quorvane-x/p/Quorvane/"},
+    {"TreeBelowAMarkerFolderAndAMarkerName", "/tmp/Quorvane/quorvane-x/p/Quorvane/Strativo/",
+     "/tmp/Quorvane/quorvane-x/p/Quorvane/"},
+    {"SevenQvOnlyAsAWholeName", "/srv/7qv2/x/7QV/Strativo/", "/srv/7qv2/x/7qv/"},
+    {"SevenQvInsideANameIsNoMarker", "/srv/my7qv/Strativo/", "/opt/Quorvane/"},
+    {"MarkerAsTheProgramFolderItself", "/srv/Quorvane", "/srv/Quorvane/"},
+};
+
+class MakerFolderOfATree : public ::testing::TestWithParam<MakerCase>
+{
+};
+
+TEST_P(MakerFolderOfATree, IsTheNearestFolderNamedByTheMarker)
+{
+    EXPECT_EQ(MakerFolderOf(GetParam().programFolder, "/opt/"), GetParam().makerFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolders, MakerFolderOfATree, ::testing::ValuesIn(treeCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

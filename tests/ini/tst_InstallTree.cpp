@@ -153,7 +153,8 @@ TEST_F(InstallTree, CopiedTreeMergesAndBacksUpOnlyItsOwnData)
     const std::string config = TestSupport::readFile(
         QString::fromStdString(m_prefix.toStdString() + "/Quorvane/Strativo/strativo.ini"));
     EXPECT_EQ(config.find(m_prefix.toStdString()), std::string::npos)
-        << "the tree's own folders are written relative to the program:\n" << config;
+        << "the tree's own folders are written relative to the program:\n"
+        << config;
 
     const QString copyPrefix = m_dir.path() + "/copy";
     QProcess cp;
@@ -193,9 +194,38 @@ TEST_F(InstallTree, CopiedTreeMergesAndBacksUpOnlyItsOwnData)
     EXPECT_THAT(asked, testing::ElementsAre("[Wall]"));
     EXPECT_TRUE(exists(copyShared + "composition.bak"));
     EXPECT_FALSE(exists(m_shared + "composition.bak"));
-    EXPECT_EQ(TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat")), original);
+    EXPECT_EQ(TestSupport::readFile(QString::fromStdString(m_shared + "composition.dat")),
+              original);
     EXPECT_FALSE(exists(m_dir.path().toStdString() + "/Quorvane"))
         << "nothing is written beside the trees";
+}
+
+// A prefix below folders named by the maker, or holding its name in theirs: the tree's shared
+// folder is still its own, next to the program folder, and nothing is written outside the tree.
+TEST_F(InstallTree, TreeBelowFoldersNamedLikeTheMakerUsesOnlyItself)
+{
+    const QString outer = m_dir.path() + "/Quorvane";
+    m_prefix = outer + "/quorvane-x/p";
+    m_program = m_prefix.toStdString() + "/Quorvane/Strativo/strativo";
+    m_shared = m_prefix.toStdString() + "/Quorvane/Common Files/";
+    m_installCopies = m_prefix.toStdString() + "/Quorvane/Strativo/Install/";
+
+    install();
+    const std::string config = TestSupport::readFile(
+        QString::fromStdString(m_prefix.toStdString() + "/Quorvane/Strativo/strativo.ini"));
+    EXPECT_EQ(config.find(m_dir.path().toStdString()), std::string::npos)
+        << "the tree's own shared folder is written relative to the program:\n"
+        << config;
+    EXPECT_NE(config.find("materials.dat=../Common Files/,"), std::string::npos) << config;
+
+    EXPECT_THAT(start(), IsEmpty());
+    EXPECT_TRUE(exists(m_shared + "materials.dat"));
+    EXPECT_TRUE(exists(m_shared + "composition.dat"));
+    EXPECT_FALSE(exists(m_installCopies + "composition.dat"));
+    EXPECT_THAT(QDir(outer).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                testing::ElementsAre("quorvane-x"));
+    EXPECT_THAT(QDir(outer + "/quorvane-x").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                testing::ElementsAre("p"));
 }
 
 } // namespace

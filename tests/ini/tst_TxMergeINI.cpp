@@ -731,8 +731,10 @@ TEST_F(MergeTest, StartRightAfterAMergeKeepsThatMergesBackup)
     writeAt(m_user + "composition.dat", user, 1);
     writeAt(m_install + "composition.dat", "[Wall]\r\nLine1=new\r\n", 2);
 
-    TIniFileMerger first(m_config, [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
-    TIniFileMerger second(m_config, [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
+    TIniFileMerger first(m_config,
+                         [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
+    TIniFileMerger second(m_config,
+                          [this] { return std::make_unique<ScriptedConfirmer>(m_script); });
     m_script.answers = {TMergeChoice::mcUseInstall};
     first.ReadDataFiles();
     // The second one asks for the lock while the first holds it, and gets it once the first is
@@ -786,6 +788,59 @@ TEST_F(MergeTest, TwoProgramsStartedTogetherLeaveTheBackupOfTheFileBeforeTheMerg
         EXPECT_FALSE(exists(m_install + "composition.dat"));
     }
     EXPECT_EQ(badBackups, 0) << "of " << Rounds << " double starts";
+}
+
+// A merge left for later and taken up again at the following starts: the backup keeps the file
+// as it was before that install copy's first merge until the copy is fully merged; only a new
+// install copy replaces it.
+TEST_F(MergeTest, BackupOutlivesMergesLeftForLaterUntilTheInstallCopyIsDone)
+{
+    listOne("composition.dat");
+    const std::string userFile = m_user + "composition.dat";
+    const std::string backup = m_user + "composition.bak";
+    const std::string original = "[Wall]\r\nk=mine\r\n[Roof]\r\nk=mine\r\n[Floor]\r\nk=mine\r\n";
+    writeAt(userFile, original, 1);
+    writeAt(m_install + "composition.dat",
+            "[Wall]\r\nk=new\r\n[Roof]\r\nk=new\r\n[Floor]\r\nk=new\r\n", 2);
+
+    // Each start takes one more section and leaves the rest for later.
+    const std::vector<std::string> laterAt[] = {{"[Wall]", "[Roof]"}, {"[Roof]", "[Floor]"}};
+    for (const std::vector<std::string> &asked : laterAt) {
+        SCOPED_TRACE(asked.back());
+        m_script.askedSections.clear();
+        m_script.answers = {TMergeChoice::mcUseInstall, TMergeChoice::mcDecideLater};
+        startUp();
+        EXPECT_EQ(m_script.askedSections, asked);
+        EXPECT_TRUE(exists(m_install + "composition.dat"));
+        EXPECT_EQ(readFile(QString::fromStdString(backup)), original);
+    }
+
+    // The last section: the install copy is done with, the backup still the original.
+    m_script.askedSections.clear();
+    m_script.answers = {TMergeChoice::mcUseInstall};
+    startUp();
+    EXPECT_THAT(m_script.askedSections, ElementsAre("[Floor]"));
+    EXPECT_FALSE(exists(m_install + "composition.dat"));
+    EXPECT_EQ(readFile(QString::fromStdString(backup)), original);
+    const std::string merged = readFile(QString::fromStdString(userFile));
+    EXPECT_EQ(TwIniFile(userFile).ReadText("Floor", "k", ""), "new");
+
+    // A new install copy, merged in two starts: a fresh backup of the file before it.
+    writeAt(m_install + "composition.dat", "[Wall]\r\nk=newer\r\n[Roof]\r\nk=newer\r\n", 3);
+    m_script.askedSections.clear();
+    m_script.answers = {TMergeChoice::mcUseInstall, TMergeChoice::mcDecideLater};
+    startUp();
+    EXPECT_EQ(readFile(QString::fromStdString(backup)), merged);
+    const std::string halfway = readFile(QString::fromStdString(userFile));
+
+    // Replaced by yet another install copy before it was done: that one backs up anew.
+    writeAt(m_install + "composition.dat", "[Roof]\r\nk=newest\r\n", 4);
+    m_script.askedSections.clear();
+    m_script.answers = {TMergeChoice::mcUseInstall};
+    startUp();
+    EXPECT_THAT(m_script.askedSections, ElementsAre("[Roof]"));
+    EXPECT_EQ(readFile(QString::fromStdString(backup)), halfway);
+    EXPECT_FALSE(exists(m_install + "composition.dat"));
 }
 
 } // namespace
