@@ -255,9 +255,24 @@ TMaterial TMaterialsDatabase::Read(const std::string &name)
 std::string TMaterialsDatabase::Summary(const std::string &name)
 {
     const TMaterial m = Read(name);
-    if (m.R != 0)
-        return Format("R=%0.4f", {m.R});
-    return Format("k=%0.4f, ro=%0.0f, Cp=%0.3f", {m.k, m.ro, m.cp});
+    const auto unreadable = [&m](std::string_view key) {
+        return std::find_if(m.Unreadable.begin(), m.Unreadable.end(),
+                            [key](const TUnreadableValue &v) { return v.Key == key; });
+    };
+    // A value whose text is not a number reads as 0, but the user must see what the file says,
+    // not a 0 that looks like a real value.
+    const auto shown = [&](std::string_view key, const char *label, const char *format,
+                           double value) {
+        const auto text = unreadable(key);
+        if (text != m.Unreadable.end())
+            return label + ("=" + text->Text) + " (not a number)";
+        return label + ("=" + Format(format, {value}));
+    };
+    // A resistance the file gives, even one that cannot be read, makes a fixed resistance.
+    if (m.R != 0 || unreadable("R") != m.Unreadable.end())
+        return shown("R", "R", "%0.4f", m.R);
+    return shown("k", "k", "%0.4f", m.k) + ", " + shown("ro", "ro", "%0.0f", m.ro) + ", "
+           + shown("cp", "Cp", "%0.3f", m.cp);
 }
 
 std::string TMaterialsDatabase::ReadSource(const std::string &name)

@@ -277,7 +277,9 @@ public:
     // The material's values; all 0 when there is no such material.
     TMaterial Read(const std::string &name);
     // The picker's status text for the material (MaterialSummary): "R=%0.4f" for a fixed
-    // resistance, else "k=%0.4f, ro=%0.0f, Cp=%0.3f", values in base units.
+    // resistance, else "k=%0.4f, ro=%0.0f, Cp=%0.3f", values in base units. A value whose text
+    // is not a number shows that text, marked: "k=0,77 (not a number)"; a material whose R
+    // cannot be read shows only that.
     std::string Summary(const std::string &name);
     // The material's "source" text: the publication and table its values come from, which the
     // calculation does not read. Empty when the material has none or is not there.

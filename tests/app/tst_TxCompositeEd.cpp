@@ -2231,4 +2231,37 @@ TEST_F(DesignerTest, UnitsMenuDropsDownUnderItsButtonWhereverThePointerIs)
     menu->close();
 }
 
+// --- The picker's summary of a material whose values cannot be read ---------------------------
+
+TEST_F(DesignerTest, PickerShowsAValueThatIsNotANumberAsTheFileHasIt)
+{
+    write("materials.dat", materialsFile()
+                               + "[Decimal comma]\nL=110\nk=0,77\nro=1700\ncp=abc\n"
+                                 "[Exponent comma]\nk=0.77\nro=1,7e3\ncp=0.8\n"
+                                 "[Resistance as text]\nR=n/a\nk=0.5\n");
+    open();
+    const std::pair<const char *, const char *> cases[] = {
+        {"decimal", "k=0,77 (not a number), ro=1700, Cp=abc (not a number)"},
+        {"exponent", "k=0.7700, ro=1,7e3 (not a number), Cp=0.800"},
+        {"resistance as", "R=n/a (not a number)"},
+        {"brick", "k=0.7700, ro=1700, Cp=0.800"},
+    };
+    std::vector<QString> shown;
+    ModalDriver<TSelectSectionForm> driver([&](TSelectSectionForm &p) {
+        for (const auto &[filter, status] : cases) {
+            p.FilterEd()->setFocus();
+            p.FilterEd()->selectAll();
+            QTest::keyClicks(p.FilterEd(), QString::fromLatin1(filter));
+            EXPECT_EQ(p.ListedCount(), 1) << filter;
+            shown.push_back(p.StatusText());
+        }
+        press(Qt::Key_Escape);
+    });
+    click(d().SpeedButton1());
+    EXPECT_TRUE(driver.ran);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].toStdString(), cases[i].second) << cases[i].first;
+}
+
 } // namespace
