@@ -285,6 +285,10 @@ public:
     virtual void SyncEditor();
     virtual void CommitEditor();
     virtual void ReloadEditor();
+    // A key that starts an edit (a typed character, F2, Enter) first scrolls the current cell
+    // into view, so that the editor opens where the user sees it. An editor already open stays
+    // where it is, hidden while its cell is out of view.
+    void ShowEditorForKey();
 
     // Rows and columns. Moving carries widths, heights and format strings along and keeps the
     // current cell, anchor and edited cell on their data; removing moves to the end and drops it.

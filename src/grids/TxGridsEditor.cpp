@@ -32,6 +32,23 @@ void TxCustomGrid::ShowEditor()
     SyncEditor();
 }
 
+void TxCustomGrid::ShowEditorForKey()
+{
+    if (!m_editing) {
+        // Asked as in editor mode, which is what the answer is for.
+        m_editing = true;
+        const bool willShow = CanShowEditor();
+        m_editing = false;
+        if (willShow) {
+            ScrollIntoView(m_current);
+            // A view too small to show the cell at all gets no editor the user cannot see.
+            if (CellBounds(m_current.X, m_current.Y).isEmpty())
+                return;
+        }
+    }
+    ShowEditor();
+}
+
 void TxCustomGrid::HideEditor()
 {
     m_editing = false;

@@ -113,11 +113,12 @@ void TxCustomGrid::KeyDown(int &key, Qt::KeyboardModifiers shift)
     const GridKeyMove m = keyMove(s, gridKeyOf(key), shift & Qt::ShiftModifier,
                                   shift & Qt::ControlModifier, shift & Qt::AltModifier);
     if (m.showEditor) {
-        ShowEditor();
+        ShowEditorForKey();
         if (m_editor && m_editor->isVisible())
             m_editor->Deselect();
     }
-    if (!(m.topLeft == m_topLeft))
+    // Only a key that moves the view sets it: the editor's scroll above is kept.
+    if (!(m.topLeft == s.topLeft) && !(m.topLeft == m_topLeft))
         SetTopLeft(m.topLeft.X, m.topLeft.Y);
     if (!(m.current == m_current))
         GoToCell(m.current.X, m.current.Y, m.moveAnchor);
@@ -135,7 +136,7 @@ void TxCustomGrid::KeyPress(QChar &key)
             // Asked again for descendants that set up the current cell here; the answer is moot.
             CanSelectCell(m_current.X, m_current.Y);
         } else {
-            ShowEditor();
+            ShowEditorForKey();
         }
         key = QChar(0);
     }
@@ -162,7 +163,7 @@ void TxCustomGrid::keyPressEvent(QKeyEvent *e)
         QChar ch = text.at(0);
         if (canEdit && opensEditor(text)) {
             // The character opens the editor and goes to it once it shows.
-            ShowEditor();
+            ShowEditorForKey();
             if (m_editor && m_editor->isVisible()) {
                 QKeyEvent copy(QEvent::KeyPress, e->key(), e->modifiers(), text);
                 QCoreApplication::sendEvent(m_editor, &copy);

@@ -628,4 +628,44 @@ TEST(EditGridCreation, StartsWithItsOwnSettings)
     EXPECT_EQ(grid.EditFormat(), "%S");
 }
 
+// --- Starting an edit on a cell out of view ----------------------------------------------------
+
+TEST_P(EditGridEdges, KeyThatStartsAnEditBringsTheCellIntoViewFirst)
+{
+    show();
+    struct Start
+    {
+        const char *name;
+        Qt::Key key; // Qt::Key_unknown: the first typed character starts the edit
+    };
+    const Start starts[] = {{"typed", Qt::Key_unknown}, {"F2", Qt::Key_F2},
+                            {"Return", Qt::Key_Return}};
+    int value = 50;
+    for (const Start &start : starts) {
+        SCOPED_TRACE(start.name);
+        select(2, 2);
+        ASSERT_EQ(grid->InplaceEditor() && grid->InplaceEditor()->isVisible(), false);
+        leave(2, 2);
+        if (start.key != Qt::Key_unknown)
+            QTest::keyClick(grid, start.key);
+        const QString typed = QString::number(value);
+        // F2 keeps the cell's text and puts the caret after it; the others replace it.
+        const QString expected
+            = (start.key == Qt::Key_F2 ? grid->CellText(2, 2) : QString()) + typed;
+        QTest::keyClicks(grid, typed);
+        TxInplaceEdit *editor = grid->InplaceEditor();
+        const QRect cell = grid->CellBounds(2, 2);
+        ASSERT_FALSE(cell.isNull()) << "the cell was scrolled into view";
+        ASSERT_TRUE(editor && editor->isVisible());
+        EXPECT_EQ(editor->geometry(), cell);
+        EXPECT_EQ(editor->text(), expected);
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_EQ(grid->CellText(2, 2), expected);
+        comeBack(2);
+        grid->SetTopLeft(grid->FixedCols(), grid->FixedRows());
+        QApplication::processEvents();
+        ++value;
+    }
+}
+
 } // namespace
