@@ -62,11 +62,11 @@ struct IdfLayerInput
 {
     std::string Material;      // the material's name as the composite gives it
     bool MaterialFound = true; // false: the materials database has no such material
+    WallLayer Values;          // L mm, k W/mK, R m²K/W, ro kg/m³, Cp kJ/kgK
+    std::string Source;        // the material's source text; may be empty
     // What is wrong with the values the materials database gives the layer ("k=0,77 is not a
     // number"); such a layer has none of them. Empty when they are usable.
     std::vector<std::string> ValueProblems = {};
-    WallLayer Values;          // L mm, k W/mK, R m²K/W, ro kg/m³, Cp kJ/kgK
-    std::string Source;        // the material's source text; may be empty
 };
 
 struct IdfCompositeInput
