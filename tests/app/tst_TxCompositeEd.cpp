@@ -1437,7 +1437,10 @@ TEST(BuildWall, OpensTheDesignerOverTheShippedWallWithItsStoredResults)
         opened = QApplication::activeModalWidget() == CompositeEdForm;
         if (!opened)
             return;
-        QTest::qWait(50); // the designer reads its composite once it is on the screen
+        // The designer reads its composite once it is on the screen, in one pass of the event
+        // loop that fills the table and the results together: wait for that, however loaded the
+        // machine.
+        QTest::qWaitFor([] { return CompositeEdForm->WallGrid()->RowCount() > 1; }, 5000);
         TCompositeEdForm &d = *CompositeEdForm;
         results = {{"Uo", d.UoEd()->text().toStdString()},
                    {"Cw", d.CpEd()->text().toStdString()},
