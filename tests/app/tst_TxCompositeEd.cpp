@@ -1438,9 +1438,9 @@ TEST(BuildWall, OpensTheDesignerOverTheShippedWallWithItsStoredResults)
         if (!opened)
             return;
         // The designer reads its composite once it is on the screen, in one pass of the event
-        // loop that fills the table and the results together: wait for that, however loaded the
-        // machine.
-        QTest::qWaitFor([] { return CompositeEdForm->WallGrid()->RowCount() > 1; }, 5000);
+        // loop that fills the table (an empty one has a single blank row) and the results together:
+        // wait for that, however loaded the machine.
+        QTest::qWaitFor([] { return CompositeEdForm->WallGrid()->RowCount() > 2; }, 5000);
         TCompositeEdForm &d = *CompositeEdForm;
         results = {{"Uo", d.UoEd()->text().toStdString()},
                    {"Cw", d.CpEd()->text().toStdString()},
