@@ -699,6 +699,18 @@ void TCompositeEdForm::SetUnitSystem(bool metric)
         if (kind != utNone)
             m_wallGrid->SetUnitsValue(c, systemUnit(kind));
     }
+    // Cells and results calculated while other units were shown carry those units' rounding:
+    // calculate again from each row's own values, so that switching units and back shows what a
+    // reading in these units shows.
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
+        if (const TLayerSource *source = RowSource(row)) {
+            m_wallGrid->SetCellValue(lcResistance, row, source->Properties.R);
+            m_wallGrid->SetCellValue(lcConductivity, row, source->Properties.k);
+            m_wallGrid->SetCellValue(lcDensity, row, source->Properties.ro);
+            m_wallGrid->SetCellValue(lcSpecificHeat, row, source->Properties.cp);
+        }
+    }
+    CalcComposite();
 }
 
 void TCompositeEdForm::Metric1Click()

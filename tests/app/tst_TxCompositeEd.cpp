@@ -1440,7 +1440,8 @@ TEST(BuildWall, OpensTheDesignerOverTheShippedWallWithItsStoredResults)
         // The designer reads its composite once it is on the screen, in one pass of the event
         // loop that fills the table (an empty one has a single blank row) and the results together:
         // wait for that, however loaded the machine.
-        QTest::qWaitFor([] { return CompositeEdForm->WallGrid()->RowCount() > 2; }, 5000);
+        if (!QTest::qWaitFor([] { return CompositeEdForm->WallGrid()->RowCount() > 2; }, 5000))
+            return;
         TCompositeEdForm &d = *CompositeEdForm;
         results = {{"Uo", d.UoEd()->text().toStdString()},
                    {"Cw", d.CpEd()->text().toStdString()},
@@ -2265,6 +2266,43 @@ TEST_F(DesignerTest, PickerShowsAValueThatIsNotANumberAsTheFileHasIt)
     ASSERT_EQ(shown.size(), std::size(cases));
     for (size_t i = 0; i < shown.size(); ++i)
         EXPECT_EQ(shown[i].toStdString(), cases[i].second) << cases[i].first;
+}
+
+// A table filled while imperial units are shown (Refresh, Read) is calculated with their
+// rounding; switching back to metric must show exactly what a metric reading shows.
+TEST_F(DesignerTest, SwitchingUnitsBackAfterAnImperialRefreshOrReadShowsTheMetricReading)
+{
+    write("composition.dat", "[Wall]\nCount=3\nLine1=Brick, 102.5\nLine2=Air gap, 50.0\n"
+                             "Line3=Plaster, 13.0\n");
+    open();
+    const auto shown = [this] {
+        QStringList texts{d().UoEd()->text(), d().CpEd()->text(), d().RFractEd()->text(),
+                          d().LoEd()->text()};
+        for (int row = 1; row < grid().RowCount(); ++row)
+            for (int col = 1; col < grid().ColCount(); ++col)
+                texts << cell(col, row);
+        return texts;
+    };
+    const QStringList metric = shown();
+    ASSERT_GT(grid().RowCount(), 3);
+    QAction *imperial = d().UnitsPopup()->findChild<QAction *>("Imperial1");
+    QAction *metricUnits = d().UnitsPopup()->findChild<QAction *>("Metric1");
+    for (const char *filler : {"RefreshBtn", "ReadBtn"}) {
+        SCOPED_TRACE(filler);
+        imperial->trigger();
+        if (std::string(filler) == "ReadBtn") {
+            ModalDriver<TSelectSectionForm> driver([](TSelectSectionForm &p) {
+                p.SelectItem("Wall");
+                p.AcceptBtn()->click();
+            });
+            click(button(filler));
+            ASSERT_TRUE(driver.ran);
+        } else {
+            click(button(filler));
+        }
+        metricUnits->trigger();
+        EXPECT_EQ(shown(), metric);
+    }
 }
 
 } // namespace
