@@ -772,9 +772,9 @@ TEST_F(DesignerTest, WholeWorkingLoop)
     EXPECT_FALSE(d().Modified());
     EXPECT_THAT(d().CompositeNames(), ElementsAre("Other", "Test wall"));
     const std::string file = composites();
-    // The window still shows its last calculation, made with the inch cells; the file gets
-    // the results of the stored layers as the metric display calculates them.
-    EXPECT_EQ(uo, expect(withSlab, true).UoText);
+    // Back in metric units the window shows the metric calculation of the layers, and the file
+    // gets the same results.
+    EXPECT_EQ(uo, expect(withSlab).UoText);
     EXPECT_THAT(file, HasSubstr("[Test wall]\n" + resultLines(expect(withSlab))));
     // Written from the held values: the thickness column shows mm again.
     EXPECT_THAT(file, HasSubstr("\nCount=5\nLine1=Brick, 102.5\nLine2=Insulation, 100.0\n"

@@ -338,9 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
     Prefixes, InstallConfigTest,
     testing::Values(ConfigCase{"PlainPrefix", "portable", "portable/Quorvane/Common Files/",
                                "../Common Files/"},
-                    // The shared folder lies outside the tree: named absolutely.
-                    ConfigCase{"MarkerEarlierInThePrefix", "quorvane-builds/p",
-                               "Quorvane/Common Files/", nullptr}),
+                    // A folder whose name only holds the maker's is not the maker folder: the
+                    // tree keeps its own shared folder.
+                    ConfigCase{"MarkerInAFolderNameEarlierInThePrefix", "quorvane-builds/p",
+                               "quorvane-builds/p/Quorvane/Common Files/", "../Common Files/"}),
     [](const testing::TestParamInfo<ConfigCase> &info) { return info.param.name; });
 
 TEST(InstallConfigTest, RefusesAPrefixWithACommaItCannotWrite)
