@@ -754,6 +754,7 @@ TEST(Programs, AnswerVersionAndHelpWithoutAWindow)
     EXPECT_EQ(calc.code, 0) << calc.err;
     EXPECT_EQ(calc.out, "strativo-calc (Strativo) " + version + "\n");
 
+#ifdef STRATIVO_BINARY
     // No display and a platform that needs one: any window, or the application object, would
     // fail here.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -767,6 +768,7 @@ TEST(Programs, AnswerVersionAndHelpWithoutAWindow)
     EXPECT_EQ(help.code, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: strativo [FILE]\n", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
+#endif
 }
 
 TEST_F(CalcProgram, InstalledBesideStrativoAndReadsTheSharedDataFolder)
@@ -778,7 +780,9 @@ TEST_F(CalcProgram, InstalledBesideStrativoAndReadsTheSharedDataFolder)
     ASSERT_TRUE(cmake.waitForFinished(50000));
     ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAll().toStdString();
     const QString program = prefix + "/Quorvane/Strativo/strativo-calc";
+#ifdef STRATIVO_BINARY
     ASSERT_TRUE(QFileInfo(prefix + "/Quorvane/Strativo/strativo").isExecutable());
+#endif
     ASSERT_TRUE(QFileInfo(program).isExecutable());
 
     // Before the first start of Strativo the shared data folder is empty.
