@@ -14,6 +14,7 @@
 //                                   folder below the system's temporary folder)
 
 #include "CompositeData.h"
+#include "FileIO.h"
 #include "IniText.h"
 #include "TxCompositeEd.h"
 #include "TxIniSelect.h"
@@ -62,7 +63,7 @@ std::string compositeName(int i)
 
 void writeText(const std::string &file, const std::string &text)
 {
-    if (IniText::writeFileAtomic(file, text) != 0) {
+    if (FileIO::writeFileAtomic(file, text) != 0) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
         std::exit(1);
     }
@@ -228,8 +229,8 @@ int main(int argc, char **argv)
                 oneByOneMs, oneByOneMs / double(views.size()));
 
     // What one atomic rewrite of a file of this size costs, with and without its fsync.
-    IniText::FileBytes file;
-    if (IniText::readFile(compositesFile, file) != 0)
+    FileIO::FileBytes file;
+    if (FileIO::readFile(compositesFile, file) != 0)
         return 1;
     const std::string bytes(file.view());
     const std::string probe = (folder / "probe.dat").string();

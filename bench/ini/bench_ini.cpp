@@ -8,6 +8,7 @@
 //        bench_ini --cold-only [folder]       (the cold runs alone)
 //        bench_ini --cold load|floor <file>   (one cold run, in the process the benchmark starts)
 
+#include "FileIO.h"
 #include "IniText.h"
 #include "TxIniFiles.h"
 
@@ -105,8 +106,8 @@ std::string generate()
 // The floor: the file read into memory (the way TMemIniFile reads it) and its lines counted.
 size_t readAndCountLines(const std::string &path, size_t &bytes)
 {
-    IniText::FileBytes file;
-    if (IniText::readFile(path, file) != 0)
+    FileIO::FileBytes file;
+    if (FileIO::readFile(path, file) != 0)
         return 0;
     bytes = file.size;
     return size_t(std::count(file.data.get(), file.data.get() + file.size, '\n'));

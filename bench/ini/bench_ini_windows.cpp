@@ -8,6 +8,7 @@
 // one). Prints wall time (what the user waits) and CPU time of the thread (steadier on a shared
 // machine), and the peak memory of the process.
 
+#include "FileIO.h"
 #include "IniText.h"
 #include "QuilletEditor.h"
 #include "TxIniSelect.h"
@@ -124,7 +125,7 @@ void benchEditor(const std::string &folder)
     const std::string file = folder + "/big.dat";
     {
         const std::string text = generateIni();
-        if (IniText::writeFileAtomic(file, text) != 0) {
+        if (FileIO::writeFileAtomic(file, text) != 0) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             std::exit(1);
         }
@@ -135,8 +136,8 @@ void benchEditor(const std::string &folder)
 
     print("floor: read the file", best([&] {
               return measure([&] {
-                  IniText::FileBytes bytes;
-                  IniText::readFile(file, bytes);
+                  FileIO::FileBytes bytes;
+                  FileIO::readFile(file, bytes);
               });
           }));
 
@@ -164,8 +165,8 @@ void benchEditor(const std::string &folder)
     form.hide();
 
     // What a plain Qt text widget needs for the same text, for comparison.
-    IniText::FileBytes bytes;
-    IniText::readFile(file, bytes);
+    FileIO::FileBytes bytes;
+    FileIO::readFile(file, bytes);
     const QString text = QString::fromUtf8(bytes.view().data(), qsizetype(bytes.size));
     QPlainTextEdit plain;
     plain.resize(800, 600);

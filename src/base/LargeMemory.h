@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <new>
 
-namespace IniText {
+namespace LargeMemory {
 
 // `size` bytes of uninitialised memory aligned for any type; releaseLarge gives them back (null is
 // ignored). Allocation failure raises std::bad_alloc.
@@ -43,4 +43,4 @@ struct LargeDeleter
     void operator()(void *p) const noexcept { releaseLarge(p); }
 };
 
-} // namespace IniText
+} // namespace LargeMemory

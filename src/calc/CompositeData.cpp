@@ -1,10 +1,11 @@
 #include "CompositeData.h"
 
 #include "DataFileLock.h"
+#include "FileIO.h"
 #include "FmtEditRules.h"
-#include "InputRanges.h"
 #include "Format.h"
 #include "IniText.h"
+#include "InputRanges.h"
 #include "NumberText.h"
 #include "PrivateProfile.h"
 
@@ -298,8 +299,8 @@ namespace {
 // reading itself goes through TIniFile.
 int FileLineOf(const std::string &file, const std::string &section, const std::string &key)
 {
-    IniText::FileBytes bytes;
-    if (IniText::readFile(file, bytes) != 0)
+    FileIO::FileBytes bytes;
+    if (FileIO::readFile(file, bytes) != 0)
         return 0;
     std::string_view text = IniText::textPart(bytes.view());
     text.remove_prefix(IniText::byteOrderMarkLength(text));

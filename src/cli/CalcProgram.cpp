@@ -1,6 +1,7 @@
 #include "CalcProgram.h"
 
 #include "CompositeData.h"
+#include "FileIO.h"
 #include "Format.h"
 #include "IdfExport.h"
 #include "IniText.h"
@@ -1202,9 +1203,9 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
     }
 
     if (!o.output.empty()) {
-        if (const int error = IniText::writeFileAtomic(o.output, buffer.view())) {
+        if (const int error = FileIO::writeFileAtomic(o.output, buffer.view())) {
             err << CalcName << ": Unable to write to " << o.output << ": "
-                << IniText::errorText(error) << '\n';
+                << FileIO::errorText(error) << '\n';
             return ceWriteFailed;
         }
     }

@@ -1,6 +1,7 @@
 #include "TxSettingsStore.h"
 
 #include "DataFileLock.h"
+#include "FileIO.h"
 #include "IniText.h"
 #include "TxIniFiles.h"
 
@@ -27,8 +28,8 @@ FileState probe(const std::string &fileName)
         return FileState::Missing;
     if (error || status.type() != std::filesystem::file_type::regular)
         return FileState::Unusable;
-    IniText::FileBytes bytes;
-    if (IniText::readFile(fileName, bytes) != 0
+    FileIO::FileBytes bytes;
+    if (FileIO::readFile(fileName, bytes) != 0
         || bytes.view().find('\0') != std::string_view::npos)
         return FileState::Unusable;
     return FileState::Readable;

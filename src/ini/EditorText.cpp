@@ -1,5 +1,7 @@
 #include "EditorText.h"
 
+#include "FileIO.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +34,7 @@ FileRead Failed(int err)
 {
     FileRead read;
     read.Result = err == ENOENT ? FileRead::Outcome::Missing : FileRead::Outcome::Unreadable;
-    read.Problem = IniText::errorText(err) + ".";
+    read.Problem = FileIO::errorText(err) + ".";
     return read;
 }
 
@@ -75,12 +77,12 @@ FileRead ReadFile(const std::string &path)
     // gives no size, as in /proc) still reads whole.
     FileRead read;
     size_t capacity = st.st_size > 0 ? size_t(st.st_size) + 1 : 4096;
-    std::shared_ptr<char> buffer = IniText::allocateLarge(capacity);
+    std::shared_ptr<char> buffer = FileIO::allocateLarge(capacity);
     size_t size = 0;
     for (;;) {
         if (size == capacity) {
             const size_t bigger = capacity * 2;
-            std::shared_ptr<char> grown = IniText::allocateLarge(bigger);
+            std::shared_ptr<char> grown = FileIO::allocateLarge(bigger);
             std::memcpy(grown.get(), buffer.get(), size);
             buffer = std::move(grown);
             capacity = bigger;

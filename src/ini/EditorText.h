@@ -4,6 +4,7 @@
 // in, which line end new lines get, where a smart tab stops and where a line's trailing blanks
 // begin. Files are bytes; the editor keeps them unchanged except where the user edits.
 
+#include "FileIO.h"
 #include "IniText.h"
 
 #include <string>
@@ -16,7 +17,7 @@ struct FileRead
 {
     enum class Outcome { Read, Missing, Unreadable };
     Outcome Result = Outcome::Read;
-    IniText::FileBytes Bytes;
+    FileIO::FileBytes Bytes;
     // Why the file could not be read, a sentence for the user ("It is a folder, not a file.");
     // empty when it was read.
     std::string Problem;

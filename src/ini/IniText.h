@@ -1,9 +1,7 @@
 #pragma once
 
 // Byte-level helpers shared by the INI file classes and the private-profile routines: trimming,
-// case folding, line splitting, whole-file reads and atomic replacement of a file.
-
-#include "LargeMemory.h"
+// case folding and line splitting.
 
 #include <cstddef>
 #include <cstdint>
@@ -90,64 +88,5 @@ void forEachLine(std::string_view text, F &&f)
         p = next;
     }
 }
-
-// A whole file's bytes.
-struct FileBytes
-{
-    std::shared_ptr<char> data;
-    size_t size = 0;
-    std::string_view view() const { return {data.get(), size}; }
-};
-
-// `size` bytes of uninitialised memory. Large blocks are mapped in large pages where the system
-// allows: what a loaded file holds stays in memory and is looked into at random, so fewer, larger
-// pages make both loading (fewer page faults) and lookups faster.
-std::shared_ptr<char> allocateLarge(size_t size);
-
-// Reads a whole file. Returns 0 on success, otherwise the errno value (ENOENT for a missing
-// file, EISDIR for a folder).
-int readFile(const std::string &path, FileBytes &out);
-
-// Replaces the file with `bytes` atomically: the new content is written and synced in the same
-// folder and renamed over the target, so the target is always either the old or the new file. A
-// symbolic link is followed and its target replaced. An existing file keeps its permissions and,
-// where the caller may set them, its owner and group. A file the caller may not write is refused
-// (EACCES), also where the folder would allow replacing it. Returns 0 on success, otherwise the
-// errno value; on failure the target is untouched and no temporary file is left.
-//
-// The new content has no name while it is written (an unnamed temporary file), and a name of the
-// form ".<file>.strativo-tmp-XXXXXX" only for the moment between completing it and the rename. A
-// writer killed in that moment leaves such a file behind; the next write to the same folder
-// removes it. A name whose writer is still at work is never touched: the writer holds a lock on
-// it until it is renamed.
-int writeFileAtomic(const std::string &path, std::string_view bytes);
-
-// An exclusive lock on a folder, held for the object's lifetime. A program that changes a file by
-// reading it and writing it back holds the lock of the file's folder from the reading to the
-// writing, so that another program's change made in between is not lost under its own. It is
-// flock(2) on the folder itself: it leaves nothing behind and goes with a killed holder. A folder
-// that cannot be opened or locked is not locked; the write that follows reports what is wrong.
-class FolderLock
-{
-public:
-    explicit FolderLock(const std::string &folder);
-    ~FolderLock();
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-
-private:
-    int m_fd = -1;
-};
-
-// The folder that writeFileAtomic(path, ...) writes into: the folder of the path, or of its
-// target when the path is a symbolic link.
-std::string folderOfFile(const std::string &path);
-
-// Removes the temporary files that killed writers left in the folder (see writeFileAtomic);
-// writeFileAtomic calls it. Returns how many it removed.
-int removeStaleTemporaryFiles(const std::string &folder);
-
-// The text of an errno value.
-std::string errorText(int err);
 
 } // namespace IniText

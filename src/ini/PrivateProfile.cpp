@@ -1,5 +1,6 @@
 #include "PrivateProfile.h"
 
+#include "FileIO.h"
 #include "IniText.h"
 
 #include <cerrno>
@@ -312,8 +313,8 @@ struct Document
 // exists but cannot be read: changing it then would lose its content.
 bool load(const std::string &file, Document &doc)
 {
-    IniText::FileBytes bytes;
-    const int err = IniText::readFile(file, bytes);
+    FileIO::FileBytes bytes;
+    const int err = FileIO::readFile(file, bytes);
     if (err == ENOENT)
         return true;
     if (err != 0)
@@ -335,23 +336,23 @@ bool load(const std::string &file, Document &doc)
 template<class F>
 bool change(const std::string &file, F &&f)
 {
-    const IniText::FolderLock lock(IniText::folderOfFile(file));
+    const FileIO::FolderLock lock(FileIO::folderOfFile(file));
     Document doc;
     if (!load(file, doc))
         return false;
     if (!f(doc))
         return true;
-    return IniText::writeFileAtomic(file, doc.bytes()) == 0;
+    return FileIO::writeFileAtomic(file, doc.bytes()) == 0;
 }
 
 // The text part of a file for reading; empty when the file is missing or unreadable.
 struct ReadView
 {
-    IniText::FileBytes bytes;
+    FileIO::FileBytes bytes;
     std::string_view text;
     explicit ReadView(const std::string &file)
     {
-        if (IniText::readFile(file, bytes) == 0) {
+        if (FileIO::readFile(file, bytes) == 0) {
             text = IniText::textPart(bytes.view());
             text.remove_prefix(IniText::byteOrderMarkLength(text));
         }

@@ -1,5 +1,6 @@
 #include "TxIniFiles.h"
 
+#include "FileIO.h"
 #include "IniText.h"
 #include "PrivateProfile.h"
 
@@ -965,8 +966,8 @@ void TStringHash::AssignHashed(const Hashed *items, size_t count, size_t stride)
         runs[b + 1] += runs[b];
     const size_t bytes = Packed::runsBytes(count) + count * sizeof(Packed::Slot);
     // Every byte is written below: no need to clear the block first.
-    std::unique_ptr<uint64_t[], IniText::LargeDeleter> block(
-        static_cast<uint64_t *>(IniText::acquireLarge(bytes)));
+    std::unique_ptr<uint64_t[], LargeMemory::LargeDeleter> block(
+        static_cast<uint64_t *>(LargeMemory::acquireLarge(bytes)));
     char *base = reinterpret_cast<char *>(block.get());
     for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
         if (Packed::narrow(count)) {
@@ -1016,8 +1017,8 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         bytes += Packed::recordBytes(p.key.size());
     if (bytes > UINT32_MAX)
         throw std::length_error("TStringHash: keys too large");
-    std::unique_ptr<uint64_t[], IniText::LargeDeleter> block(
-        static_cast<uint64_t *>(IniText::acquireLarge(bytes)));
+    std::unique_ptr<uint64_t[], LargeMemory::LargeDeleter> block(
+        static_cast<uint64_t *>(LargeMemory::acquireLarge(bytes)));
     std::memset(block.get(), 0, bytes);
     char *base = reinterpret_cast<char *>(block.get());
     for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
@@ -1175,7 +1176,7 @@ namespace {
 
 // The items of a rebuild, reused by every rebuild of this thread; what a large list made it grow
 // to is given back after use.
-using HashedItems = std::vector<TStringHash::Hashed, IniText::LargeAllocator<TStringHash::Hashed>>;
+using HashedItems = std::vector<TStringHash::Hashed, LargeMemory::LargeAllocator<TStringHash::Hashed>>;
 
 HashedItems &hashScratch()
 {
@@ -1417,7 +1418,7 @@ bool isLineBreak(char c)
 
 // The section header lines of a text, in order. A header's first non-blank byte is "[", so the
 // search goes from "[" to "[" instead of through every line.
-using HeaderLines = std::vector<HeaderLine, IniText::LargeAllocator<HeaderLine>>;
+using HeaderLines = std::vector<HeaderLine, LargeMemory::LargeAllocator<HeaderLine>>;
 
 // `hashName(name, index)` gives the hashes of a section name: worked out here, while the name's
 // bytes are at hand, instead of in another pass over a text too large for the caches.
@@ -1580,14 +1581,14 @@ void TMemIniFile::Reload()
         ClearAll();
         return;
     }
-    IniText::FileBytes bytes;
-    const int err = IniText::readFile(FileName(), bytes);
+    FileIO::FileBytes bytes;
+    const int err = FileIO::readFile(FileName(), bytes);
     if (err == ENOENT) {
         ClearAll();
         return;
     }
     if (err != 0)
-        throw EFileError("Cannot open file \"" + FileName() + "\". " + IniText::errorText(err));
+        throw EFileError("Cannot open file \"" + FileName() + "\". " + FileIO::errorText(err));
     ClearAll();
     std::string_view text = IniText::textPart(bytes.view());
     text.remove_prefix(IniText::byteOrderMarkLength(text));
@@ -1601,7 +1602,7 @@ void TMemIniFile::Reload()
     const size_t count = headers.size();
     Section *loaded = nullptr;
     if (count) {
-        std::shared_ptr<char> block = IniText::allocateLarge(count * sizeof(Section));
+        std::shared_ptr<char> block = FileIO::allocateLarge(count * sizeof(Section));
         loaded = reinterpret_cast<Section *>(block.get());
         for (size_t i = 0; i < count; ++i)
             new (loaded + i) Section();
@@ -1763,7 +1764,7 @@ namespace {
 class TextBuffer
 {
 public:
-    explicit TextBuffer(size_t size) : m_data(static_cast<char *>(IniText::acquireLarge(size))) {}
+    explicit TextBuffer(size_t size) : m_data(static_cast<char *>(LargeMemory::acquireLarge(size))) {}
     TextBuffer &append(std::string_view s)
     {
         std::memcpy(m_data.get() + m_size, s.data(), s.size());
@@ -1773,7 +1774,7 @@ public:
     std::string_view view() const { return {m_data.get(), m_size}; }
 
 private:
-    std::unique_ptr<char, IniText::LargeDeleter> m_data;
+    std::unique_ptr<char, LargeMemory::LargeDeleter> m_data;
     size_t m_size = 0;
 };
 
@@ -1798,9 +1799,9 @@ void TMemIniFile::Flush()
         });
         text.append("\r\n");
     }
-    const int err = IniText::writeFileAtomic(FileName(), text.view());
+    const int err = FileIO::writeFileAtomic(FileName(), text.view());
     if (err != 0)
-        throw EFileError("Cannot create file \"" + FileName() + "\". " + IniText::errorText(err));
+        throw EFileError("Cannot create file \"" + FileName() + "\". " + FileIO::errorText(err));
 }
 
 // ================================================================================================

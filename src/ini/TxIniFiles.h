@@ -223,7 +223,7 @@ private:
         uint32_t m_flags = 0;
     };
     void checkIndex(int index) const;
-    std::vector<Item, IniText::LargeAllocator<Item>> m_items;
+    std::vector<Item, LargeMemory::LargeAllocator<Item>> m_items;
     bool m_caseSensitive = false;
 };
 
@@ -294,7 +294,7 @@ private:
     int32_t find(std::string_view key, Match &&match, const void **refOut) const;
 
     std::unique_ptr<Linked> m_linked;
-    std::unique_ptr<uint64_t[], IniText::LargeDeleter> m_packed;
+    std::unique_ptr<uint64_t[], LargeMemory::LargeDeleter> m_packed;
     int32_t m_packedCount = 0;
     bool m_packedKeys = true; // whether the packed block holds the keys
 };

@@ -1,6 +1,7 @@
 #include "TxMergeINI.h"
 
 #include "DataFileLock.h"
+#include "FileIO.h"
 #include "IniText.h"
 #include "PrivateProfile.h"
 #include "TxIniFiles.h"
@@ -89,18 +90,18 @@ void report(const std::string &message)
 // an empty text on success, else what went wrong.
 std::string copyFileWhole(const std::string &source, const std::string &target)
 {
-    IniText::FileBytes bytes;
-    if (const int err = IniText::readFile(source, bytes))
-        return "cannot read " + source + ": " + IniText::errorText(err);
+    FileIO::FileBytes bytes;
+    if (const int err = FileIO::readFile(source, bytes))
+        return "cannot read " + source + ": " + FileIO::errorText(err);
     const QDateTime written = QFileInfo(qPath(source)).lastModified();
 
     if (!QDir().mkpath(QFileInfo(qPath(target)).absolutePath()))
         return "cannot create the folder of " + target;
-    if (const int err = IniText::writeFileAtomic(target, bytes.view()))
-        return "cannot write " + target + ": " + IniText::errorText(err);
+    if (const int err = FileIO::writeFileAtomic(target, bytes.view()))
+        return "cannot write " + target + ": " + FileIO::errorText(err);
 
-    IniText::FileBytes copied;
-    if (IniText::readFile(target, copied) != 0 || copied.view() != bytes.view())
+    FileIO::FileBytes copied;
+    if (FileIO::readFile(target, copied) != 0 || copied.view() != bytes.view())
         return "the copy " + target + " does not match " + source;
     // The time only matters for the equal-time test at a later start; a copy without it is
     // still a good copy.
@@ -141,8 +142,8 @@ std::string pendingMarkerPath(const std::string &userPath)
 // The install copy's content hash in hex; empty when it cannot be read.
 std::string contentHash(const std::string &path)
 {
-    IniText::FileBytes bytes;
-    if (IniText::readFile(path, bytes) != 0)
+    FileIO::FileBytes bytes;
+    if (FileIO::readFile(path, bytes) != 0)
         return {};
     const std::string_view view = bytes.view();
     return QCryptographicHash::hash(QByteArrayView(view.data(), qsizetype(view.size())),
@@ -157,8 +158,8 @@ bool backupOfPendingMerge(const std::string &userPath, const std::string &hash)
 {
     if (hash.empty() || !fileExists(ChangeFileExt(userPath, ".bak")))
         return false;
-    IniText::FileBytes recorded;
-    if (IniText::readFile(pendingMarkerPath(userPath), recorded) != 0)
+    FileIO::FileBytes recorded;
+    if (FileIO::readFile(pendingMarkerPath(userPath), recorded) != 0)
         return false;
     return IniText::trim(recorded.view()) == hash;
 }
@@ -286,7 +287,7 @@ void TIniFileMerger::ReadDataFiles()
             }
             case DataFileLock::Result::Failed:
                 // A folder we may not write: the merge's own writes will say what is wrong.
-                report("cannot lock " + userPath + " (" + IniText::errorText(lock->Error())
+                report("cannot lock " + userPath + " (" + FileIO::errorText(lock->Error())
                        + "); merging it without the lock");
                 break;
             }
@@ -340,9 +341,9 @@ void TIniFileMerger::MergeDataFiles()
                 std::string error = copyFileWhole(userPath, backup);
                 if (error.empty() && !hash.empty()) {
                     if (const int err
-                        = IniText::writeFileAtomic(pendingMarkerPath(userPath), hash + "\n"))
+                        = FileIO::writeFileAtomic(pendingMarkerPath(userPath), hash + "\n"))
                         error
-                            = "cannot record the backup's install copy: " + IniText::errorText(err);
+                            = "cannot record the backup's install copy: " + FileIO::errorText(err);
                 }
                 if (!error.empty())
                     report("backup failed: " + error);

@@ -2,6 +2,7 @@
 
 #include "DataFileLock.h"
 #include "EditorText.h"
+#include "FileIO.h"
 #include "IniText.h"
 #include "QuilletEditor.h"
 #include "QuilletGlyphs.h"
@@ -454,7 +455,7 @@ void TQuilletForm::FormCreate(const std::string &programFile, const std::string 
         LoadFile();
         if (!commandLineFile.empty() && !m_disk.Exists)
             m_commandLineProblem = "Cannot open file \"" + commandLineFile + "\". "
-                                   + IniText::errorText(ENOENT) + ".";
+                                   + FileIO::errorText(ENOENT) + ".";
     } catch (const std::exception &error) {
         m_commandLineProblem = error.what();
     }
@@ -524,7 +525,7 @@ void TQuilletForm::SaveFile()
             return;
     }
     const std::string_view bytes = m_editor->BytesView();
-    if (IniText::writeFileAtomic(m_fileName, bytes) != 0)
+    if (FileIO::writeFileAtomic(m_fileName, bytes) != 0)
         throw EIniFileException("Unable to write to " + m_fileName);
     m_textFile = m_fileName;
     NoteDiskFile(bytes);
