@@ -10,6 +10,7 @@ packages=(
     xvfb xauth x11-utils imagemagick poppler-utils hyperfine time dbus-daemon
     fonts-dejavu-core fonts-liberation2 locales
     util-linux  # setpriv: tests run a helper program as an ordinary user
+    python3     # the check that the folders are the libraries
 )
 
 as_root() {
