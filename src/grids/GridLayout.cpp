@@ -96,24 +96,6 @@ CellPoint cellAtPoint(const GridLayout &layout, int32_t x, int32_t y)
     return c;
 }
 
-int32_t cellStart(const AxisLayout &axis, int32_t index)
-{
-    int64_t pos = 0;
-    int32_t first = 0;
-    if (index >= axis.FirstScrollCell) {
-        pos = axis.FixedEnd;
-        first = axis.FirstScrollCell;
-    } else if (index >= axis.FixedCount) {
-        return 0; // scrolled off
-    }
-    for (int32_t i = first; i < index; ++i) {
-        pos += int64_t(axis.CellSize(i)) + axis.LineWidth;
-        if (pos > axis.ClientExtent)
-            return 0;
-    }
-    return int32_t(pos);
-}
-
 namespace {
 
 bool scrolledOff(const AxisLayout &a, int32_t i)
@@ -121,9 +103,16 @@ bool scrolledOff(const AxisLayout &a, int32_t i)
     return i >= a.FixedCount && i < a.FirstScrollCell;
 }
 
-// Where a shown (fixed or scrollable) cell starts, not cut at the client edge: cellStart gives 0
-// both for the first cell and for cells past the edge, and only this tells them apart.
-int64_t unclippedStart(const AxisLayout &a, int32_t index)
+// Where a shown (fixed or scrollable) cell starts, not cut at the client edge. The walk stops
+// once it is past the edge: beyond it the exact figure no longer matters. `stepped`: the cell is
+// not the first of its part (fixed or scrollable), so the walk passed at least one cell.
+struct ShownStart
+{
+    int64_t pos;
+    bool stepped;
+};
+
+ShownStart shownStart(const AxisLayout &a, int32_t index)
 {
     int64_t pos = 0;
     int32_t first = 0;
@@ -131,10 +120,24 @@ int64_t unclippedStart(const AxisLayout &a, int32_t index)
         pos = a.FixedEnd;
         first = a.FirstScrollCell;
     }
-    for (int32_t i = first; i < index && pos < a.ClientExtent; ++i)
+    for (int32_t i = first; i < index && pos <= a.ClientExtent; ++i)
         pos += int64_t(a.CellSize(i)) + a.LineWidth;
-    return pos;
+    return {pos, index > first};
 }
+
+} // namespace
+
+int32_t cellStart(const AxisLayout &axis, int32_t index)
+{
+    if (scrolledOff(axis, index))
+        return 0;
+    // A cell that begins past the client edge starts at 0, as one scrolled off does; the first
+    // cell of a part keeps its place.
+    const ShownStart start = shownStart(axis, index);
+    return start.stepped && start.pos > axis.ClientExtent ? 0 : int32_t(start.pos);
+}
+
+namespace {
 
 // Works out one axis of a range rectangle; false when the range is wholly scrolled off.
 bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, int &start, int &end)
@@ -146,7 +149,7 @@ bool rangeAxis(const AxisLayout &a, int32_t lo, int32_t hi, bool includeLines, i
     }
     // A range that starts at or past the client edge has nothing on screen; its start would
     // read as 0 and give a rectangle over the cells at the other edge.
-    if (unclippedStart(a, lo) >= a.ClientExtent)
+    if (shownStart(a, lo).pos >= a.ClientExtent)
         return false;
     if (hi > a.LastWholeCell) {
         hi = a.LastWholeCell;
