@@ -978,9 +978,9 @@ void TCompositeEdForm::WallGridMouseDown(Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::RightButton)
         return;
-    int32_t col = 0;
-    int32_t row = 0;
-    m_wallGrid->PointToCell(x, y, col, row);
+    // By value: GCC 12 at -O2 takes a row filled in through a reference here for a dangling
+    // pointer.
+    const int32_t row = m_wallGrid->CellAtPoint(x, y).Y;
     if (row <= 0 || row >= m_wallGrid->RowCount())
         return;
     // The menu's commands act on the current row: the row clicked becomes it first.

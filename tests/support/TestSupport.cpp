@@ -42,6 +42,7 @@ void removeHome()
 }
 const std::string kHomePrefix = "strativo-test-home-";
 
+#ifdef STRATIVO_LEAK_CHECK
 // The threads of this process, the calling one included.
 int threadCount()
 {
@@ -61,7 +62,6 @@ int threadCount()
 // half-gone, so the check waits (briefly) until this thread is the only one.
 void checkLeaksNow()
 {
-#ifdef STRATIVO_LEAK_CHECK
     if (getpid() != g_homeOwner)
         return;
     for (int wait = 0; wait < 200 && threadCount() > 1; ++wait)
@@ -69,8 +69,8 @@ void checkLeaksNow()
     if (const int others = threadCount() - 1; others > 0)
         std::fprintf(stderr, "leak check: %d other thread(s) still running\n", others);
     __lsan_do_leak_check();
-#endif
 }
+#endif
 
 // A test program that crashes never reaches its exit handler, so its home stays behind. Each home
 // is named after the process that made it; the next test program removes the homes of processes
@@ -108,7 +108,9 @@ void isolateHome()
     g_homePath = templ;
     g_homeOwner = getpid();
     std::atexit(removeHome);
+#ifdef STRATIVO_LEAK_CHECK
     std::atexit(checkLeaksNow); // before removeHome: at-exit functions run last first
+#endif
     QDir(g_home).mkpath("Documents");
     QDir(g_home).mkpath(".config");
     setenv("HOME", templ.c_str(), 1);
