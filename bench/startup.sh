@@ -14,7 +14,9 @@ runs="${RUNS:-100}"
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRATIVO_BUILD_TESTS=OFF \
     -DSTRATIVO_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target strativo startup_probe minimal_widgets >/dev/null
+# Everything: the install puts in every program it lists (strativo-calc beside strativo), and
+# "all" is what an install expects to have been built.
+cmake --build "$build" >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

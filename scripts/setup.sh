@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    clang libclang-rt-dev  # the fuzz target: libFuzzer and its sanitizer runtimes
     qt6-base-dev libqscintilla2-qt6-dev
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils imagemagick poppler-utils hyperfine time dbus-daemon

@@ -43,6 +43,25 @@ TCompositeEdForm *CompositeEdForm = nullptr;
 
 namespace {
 
+// The designer's handlers report their own errors the way the application's default handler
+// does. An exception must not travel there through the toolkit's frames: they are built without
+// exception support, so it would skip their clean-up and leave what they hold (the event being
+// delivered, guarded pointers) behind.
+template<class Handler>
+void Reported(Handler &&handler)
+{
+    DeliverGuarded([&] {
+        handler();
+        return true;
+    });
+}
+
+// A slot for one of the designer's commands that reports its own errors.
+auto Guarded(TCompositeEdForm *form, void (TCompositeEdForm::*command)())
+{
+    return [form, command] { Reported([&] { (form->*command)(); }); };
+}
+
 QString fromBytes(const std::string &text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
@@ -285,7 +304,7 @@ void TCompositeEdForm::CreateControls()
         button->setFixedSize(46, 36);
         button->setFocusPolicy(Qt::NoFocus);
         m_toolBar1->addWidget(button);
-        connect(button, &QToolButton::clicked, this, handler);
+        connect(button, &QToolButton::clicked, this, Guarded(this, handler));
         return button;
     };
     addButton("UnitsBtn", QStringLiteral("&Units"), QString(), dgUnits,
@@ -344,7 +363,8 @@ void TCompositeEdForm::CreateControls()
     // as do F4 and Alt+Down in the layer field).
     m_speedButton1->setFocusPolicy(Qt::StrongFocus);
     m_speedButton1->setToolTip(QStringLiteral("Choose a material (F4)"));
-    connect(m_speedButton1, &QToolButton::clicked, this, &TCompositeEdForm::SpeedButton1Click);
+    connect(m_speedButton1, &QToolButton::clicked, this,
+            Guarded(this, &TCompositeEdForm::SpeedButton1Click));
 
     makeLabel(panel1, "Label6", QStringLiteral("Thickness"), 21, 119);
     m_thicknessEd = new TFmtEdit(panel1);
@@ -353,7 +373,7 @@ void TCompositeEdForm::CreateControls()
     m_thickLabel = makeUnitsLabel(panel1, "ThickLabel", 151, 119);
     setUp(*m_thicknessEd, ThicknessEdSetup, m_thickLabel);
     m_thicknessEd->SetText(QStringLiteral("0.0"));
-    m_thicknessEd->SetOnExit([this](TxCustomEdit *) { ThicknessEdExit(); });
+    m_thicknessEd->SetOnExit([this](TxCustomEdit *) { Reported([&] { ThicknessEdExit(); }); });
 
     m_addBtn = new QToolButton(panel1);
     m_addBtn->setObjectName(QStringLiteral("AddBtn"));
@@ -365,7 +385,7 @@ void TCompositeEdForm::CreateControls()
     // The glyph right of the caption.
     m_addBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_addBtn->setLayoutDirection(Qt::RightToLeft);
-    connect(m_addBtn, &QToolButton::clicked, this, &TCompositeEdForm::AddBtnClick);
+    connect(m_addBtn, &QToolButton::clicked, this, Guarded(this, &TCompositeEdForm::AddBtnClick));
 
     auto *bevel1 = new QFrame(panel1);
     bevel1->setObjectName(QStringLiteral("Bevel1"));
@@ -416,16 +436,22 @@ void TCompositeEdForm::CreateControls()
     const int widths[LayerColumnCount] = {32, 153, 47, 54, 53, 53, 45};
     for (int c = 0; c < LayerColumnCount; ++c)
         m_wallGrid->SetColWidths(c, widths[c]);
-    m_wallGrid->OnDoSetData
-        = [this](TxDrawGrid *, int32_t col, int32_t row) { WallGridDoSetData(col, row); };
-    m_wallGrid->OnRowMoved
-        = [this](TxDrawGrid *, int32_t from, int32_t to) { WallGridRowMoved(from, to); };
-    m_wallGrid->OnClick = [this](TxCustomGrid *) { WallGridClick(); };
-    m_wallGrid->OnExit = [this](TxCustomGrid *) { WallGridExit(); };
-    m_wallGrid->OnMouseDown = [this](TxCustomGrid *, Qt::MouseButton button, Qt::KeyboardModifiers,
-                                     int x, int y) { WallGridMouseDown(button, x, y); };
-    m_wallGrid->OnKeyDown
-        = [this](TxCustomGrid *, int &key, Qt::KeyboardModifiers) { WallGridKeyDown(key); };
+    // The table calls these from its event handlers.
+    m_wallGrid->OnDoSetData = [this](TxDrawGrid *, int32_t col, int32_t row) {
+        Reported([&] { WallGridDoSetData(col, row); });
+    };
+    m_wallGrid->OnRowMoved = [this](TxDrawGrid *, int32_t from, int32_t to) {
+        Reported([&] { WallGridRowMoved(from, to); });
+    };
+    m_wallGrid->OnClick = [this](TxCustomGrid *) { Reported([&] { WallGridClick(); }); };
+    m_wallGrid->OnExit = [this](TxCustomGrid *) { Reported([&] { WallGridExit(); }); };
+    m_wallGrid->OnMouseDown
+        = [this](TxCustomGrid *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+              Reported([&] { WallGridMouseDown(button, x, y); });
+          };
+    m_wallGrid->OnKeyDown = [this](TxCustomGrid *, int &key, Qt::KeyboardModifiers) {
+        Reported([&] { WallGridKeyDown(key); });
+    };
 
     auto *panel2Layout = new QVBoxLayout(panel2);
     panel2Layout->setContentsMargins(0, 0, 0, 0);
@@ -456,19 +482,20 @@ void TCompositeEdForm::CreateControls()
     m_gridPopup->setObjectName(QStringLiteral("GridPopup"));
     QAction *delete1 = m_gridPopup->addAction(QStringLiteral("&Delete Row"));
     delete1->setObjectName(QStringLiteral("Delete1"));
-    connect(delete1, &QAction::triggered, this, &TCompositeEdForm::Delete1Click);
+    connect(delete1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Delete1Click));
     QAction *clearGrid1 = m_gridPopup->addAction(QStringLiteral("&Clear Grid"));
     clearGrid1->setObjectName(QStringLiteral("ClearGrid1"));
-    connect(clearGrid1, &QAction::triggered, this, &TCompositeEdForm::ClearGrid1Click);
+    connect(clearGrid1, &QAction::triggered, this,
+            Guarded(this, &TCompositeEdForm::ClearGrid1Click));
 
     m_unitsPopup = new QMenu(this);
     m_unitsPopup->setObjectName(QStringLiteral("UnitsPopup"));
     QAction *metric1 = m_unitsPopup->addAction(QStringLiteral("&Metric"));
     metric1->setObjectName(QStringLiteral("Metric1"));
-    connect(metric1, &QAction::triggered, this, &TCompositeEdForm::Metric1Click);
+    connect(metric1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Metric1Click));
     QAction *imperial1 = m_unitsPopup->addAction(QStringLiteral("&Imperial"));
     imperial1->setObjectName(QStringLiteral("Imperial1"));
-    connect(imperial1, &QAction::triggered, this, &TCompositeEdForm::Imperial1Click);
+    connect(imperial1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Imperial1Click));
 
     // Tab order: name, layer, thickness, then the result fields (no tab stops) and the table.
     setTabOrder(m_nameEd, m_edLayer);
@@ -518,7 +545,7 @@ void TCompositeEdForm::showEvent(QShowEvent *event)
             this,
             [this] {
                 if (isVisible())
-                    FormActivate();
+                    Reported([&] { FormActivate(); });
             },
             Qt::QueuedConnection);
     }
@@ -577,11 +604,15 @@ void TCompositeEdForm::done(int result)
         return;
     m_closing = true;
     const auto reset = qScopeGuard([this] { m_closing = false; });
-    StoreCellEdit();
-    if (!FormCloseQuery())
-        return;
-    FormClose();
-    QDialog::done(result);
+    bool close = false;
+    Reported([&] {
+        StoreCellEdit();
+        close = FormCloseQuery();
+        if (close)
+            FormClose();
+    });
+    if (close)
+        QDialog::done(result);
 }
 
 void TCompositeEdForm::reject()
@@ -612,12 +643,16 @@ bool TCompositeEdForm::eventFilter(QObject *watched, QEvent *event)
                            || (widget == this && !QApplication::focusWidget());
         if (first && widget->window() == this && isVisible()) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (widget == m_edLayer && OpensMaterialPicker(*key)) {
-                SpeedButton1Click();
-                return true;
-            }
-            if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-                && FormKeyDown(widget, key->key()))
+            bool handled = false;
+            Reported([&] {
+                if (widget == m_edLayer && OpensMaterialPicker(*key)) {
+                    handled = true;
+                    SpeedButton1Click();
+                } else if (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                    handled = FormKeyDown(widget, key->key());
+                }
+            });
+            if (handled)
                 return true;
         }
     }
@@ -943,9 +978,9 @@ void TCompositeEdForm::WallGridMouseDown(Qt::MouseButton button, int x, int y)
 {
     if (button != Qt::RightButton)
         return;
-    int32_t col = 0;
-    int32_t row = 0;
-    m_wallGrid->PointToCell(x, y, col, row);
+    // By value: GCC 12 at -O2 takes a row filled in through a reference here for a dangling
+    // pointer.
+    const int32_t row = m_wallGrid->CellAtPoint(x, y).Y;
     if (row <= 0 || row >= m_wallGrid->RowCount())
         return;
     // The menu's commands act on the current row: the row clicked becomes it first.

@@ -2021,14 +2021,6 @@ TEST_F(DesignerCellEditor, CommaTypedOrPastedIsTheDecimalPointInTheFieldAndTheTa
 
 } // namespace
 
-// Leak checks are off for every test, as the test set-up intends: Qt keeps event data alive when
-// an exception passes through its event delivery to the default error handler, which these tests
-// drive on purpose. (The ctest property that should say so loses its second entry.)
-extern "C" const char *__asan_default_options()
-{
-    return "detect_leaks=0";
-}
-
 int main(int argc, char **argv)
 {
     // The program's own font mapping: the window is laid out for it.

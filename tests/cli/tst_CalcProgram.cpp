@@ -725,9 +725,7 @@ Process runProgram(const QString &program, const QStringList &args,
                    bool asOrdinaryUser = false)
 {
     QProcess process;
-    QProcessEnvironment environment = env;
-    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(env);
     if (asOrdinaryUser) {
         process.start("setpriv",
                       QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", program}

@@ -34,10 +34,6 @@ struct HelperResult
 inline std::unique_ptr<QProcess> startHelper(const QStringList &args, bool asOrdinaryUser = false)
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A helper killed on purpose or run as another user has no leaks worth a report.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    process->setProcessEnvironment(env);
     if (asOrdinaryUser && runningAsRoot()) {
         QStringList all{"--reuid=" + QString::number(OrdinaryUid),
                         "--regid=" + QString::number(OrdinaryGid), "--clear-groups", "--",

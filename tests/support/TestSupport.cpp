@@ -5,12 +5,25 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <signal.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define STRATIVO_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STRATIVO_LEAK_CHECK 1
+#endif
+#endif
+#ifdef STRATIVO_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace TestSupport {
 
@@ -28,6 +41,36 @@ void removeHome()
     }
 }
 const std::string kHomePrefix = "strativo-test-home-";
+
+#ifdef STRATIVO_LEAK_CHECK
+// The threads of this process, the calling one included.
+int threadCount()
+{
+    int count = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The leak check, at a fixed point of the end instead of the sanitizer's own, later one: main has
+// returned, so the application object is gone and with it the toolkit's pooled threads (its
+// destructor joins them). The checker stops every other thread to read its stack; a thread that
+// has been joined may still be leaving the kernel's task list, and the checker must not meet it
+// half-gone, so the check waits (briefly) until this thread is the only one.
+void checkLeaksNow()
+{
+    if (getpid() != g_homeOwner)
+        return;
+    for (int wait = 0; wait < 200 && threadCount() > 1; ++wait)
+        usleep(10 * 1000);
+    if (const int others = threadCount() - 1; others > 0)
+        std::fprintf(stderr, "leak check: %d other thread(s) still running\n", others);
+    __lsan_do_leak_check();
+}
+#endif
 
 // A test program that crashes never reaches its exit handler, so its home stays behind. Each home
 // is named after the process that made it; the next test program removes the homes of processes
@@ -65,6 +108,9 @@ void isolateHome()
     g_homePath = templ;
     g_homeOwner = getpid();
     std::atexit(removeHome);
+#ifdef STRATIVO_LEAK_CHECK
+    std::atexit(checkLeaksNow); // before removeHome: at-exit functions run last first
+#endif
     QDir(g_home).mkpath("Documents");
     QDir(g_home).mkpath(".config");
     setenv("HOME", templ.c_str(), 1);
