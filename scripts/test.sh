@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
-# What CI runs. Builds everything twice with warnings as errors: with AddressSanitizer and
-# UndefinedBehaviorSanitizer for the tests, and as Release (the optimiser warns of other things);
-# builds the INI parser's fuzz target with clang and runs it briefly on its corpus; then runs
-# every test with leak checking on. Arguments go to ctest.
+# What CI runs. Builds with warnings as errors: the core alone without the GUI, whose logic tests
+# it runs (proof that the core needs no widget library); everything as Release (the optimiser
+# warns of other things); everything with AddressSanitizer and UndefinedBehaviorSanitizer for the
+# tests. Builds the INI parser's fuzz target with clang and runs it briefly on its corpus; then
+# runs every test with leak checking on. Arguments go to the last ctest.
 # FUZZ_SECONDS (default 25) sets the fuzzing time.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/setup.sh"
 
+core="$top/build/core"
+cmake -S "$top" -B "$core" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRATIVO_WERROR=ON \
+    -DSTRATIVO_GUI=OFF -DSTRATIVO_BUILD_TESTS=ON >/dev/null
+cmake --build "$core"
+(cd "$core" && ctest --output-on-failure -j "$(nproc)")
+
+# The tests' own code is checked for warnings by the sanitizer build below.
 release="$top/build/release"
 cmake -S "$top" -B "$release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSTRATIVO_WERROR=ON \
-    -DSTRATIVO_BUILD_TESTS=ON >/dev/null
+    -DSTRATIVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$release"
 
 build="$top/build/test"
