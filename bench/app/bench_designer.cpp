@@ -166,12 +166,14 @@ double median(std::vector<double> values)
 }
 
 // strativo-calc run in this process on the files; exits when it fails.
-double calcSeconds(const std::vector<std::string> &args, size_t &outputBytes)
+double calcSeconds(const std::vector<std::string> &args, size_t &outputBytes, double &cpuSeconds)
 {
     std::ostringstream out, err;
     const Clock::time_point start = Clock::now();
+    const double startCpu = cpuMs();
     const int status = RunCalc(args, out, err, "strativo-calc");
     const double seconds = secondsSince(start);
+    cpuSeconds = (cpuMs() - startCpu) / 1000;
     if (status != 0) {
         std::fprintf(stderr, "strativo-calc %s: exit %d: %s\n", args.front().c_str(), status,
                      err.str().c_str());
@@ -196,10 +198,11 @@ Scaling scaling(const std::string &materialsFile, const std::string &compositesF
                                             compositesFile};
     Scaling s;
     size_t tableBytes = 0, refreshBytes = 0;
+    double tableCpu = 0, refreshCpu = 0;
     std::vector<std::string> args = files;
-    s.table = calcSeconds(args, tableBytes);
+    s.table = calcSeconds(args, tableBytes, tableCpu);
     args.insert(args.begin(), "--refresh");
-    s.refresh = calcSeconds(args, refreshBytes);
+    s.refresh = calcSeconds(args, refreshBytes, refreshCpu);
 
     // The designer's Refresh without its window, from the same file.
     writeText(compositesFile, composites);
@@ -217,11 +220,12 @@ Scaling scaling(const std::string &materialsFile, const std::string &compositesF
     writeText(compositesFile, bytes.view());
     const double floor = secondsSince(start);
 
-    std::printf("%6d composites (%.1f MB): strativo-calc table %.2f s (%.1f MB printed), "
-                "--refresh %.2f s; designer's refresh of %zu without the window %.2f s; read and "
-                "atomic rewrite of the file %.2f s\n",
-                count, double(composites.size()) / 1e6, s.table, double(tableBytes) / 1e6,
-                s.refresh, refreshed, designerRefresh, floor);
+    std::printf("%6d composites (%.1f MB): strativo-calc table %.2f s (%.2f s processor, %.1f MB "
+                "printed), --refresh %.2f s (%.2f s processor); designer's refresh of %zu without "
+                "the window %.2f s; read and atomic rewrite of the file %.2f s\n",
+                count, double(composites.size()) / 1e6, s.table, tableCpu,
+                double(tableBytes) / 1e6, s.refresh, refreshCpu, refreshed, designerRefresh,
+                floor);
     std::fflush(stdout);
     return s;
 }

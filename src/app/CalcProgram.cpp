@@ -1063,7 +1063,10 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             const TCompositesFile file(o.composites);
             const TNameIndex materialNames(materials->ReadNames());
             std::vector<TCompositeRecord> records;
-            for (const std::string &name : file.ReadNames()) {
+            const std::vector<std::string> all = file.ReadNames();
+            composites.reserve(all.size());
+            records.reserve(all.size());
+            for (const std::string &name : all) {
                 TCompositeReading reading = file.Read(name, *materials, materialNames,
                                                       units.Columns.Field(lcThickness));
                 if (reading.Error) {
@@ -1097,6 +1100,7 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             if (o.names.empty())
                 names = all;
             const TNameIndex materialNames(materials->ReadNames());
+            composites.reserve(names.size());
             for (const std::string &name : names) {
                 TCompositeReading reading = file.Read(name, *materials, materialNames,
                                                       units.Columns.Field(lcThickness));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -125,6 +126,7 @@ void TLayerColumns::SetUnitsValue(int column, int index)
     Field(column);
     m_fields[column]->SetUnitsValue(index);
     m_fields[column]->ApplyUnits();
+    m_shown[size_t(column)].clear();
 }
 
 void TLayerColumns::SetUnitSystem(TUnitSystem system)
@@ -147,6 +149,26 @@ std::string TLayerColumns::CellText(int column, double value) const
 double TLayerColumns::CellNumber(int column, std::string_view text) const
 {
     return numberOfCell(Field(column), text);
+}
+
+const TLayerColumns::TShownCell &TLayerColumns::ShownCell(int column, double value) const
+{
+    // Bounded: a column of values that never repeat must not keep them all.
+    constexpr size_t MaxKept = size_t(1) << 16;
+    auto &kept = m_shown[size_t(column)];
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (const auto found = kept.find(bits); found != kept.end())
+        return found->second;
+    if (kept.size() >= MaxKept)
+        kept.clear();
+    TShownCell shown{CellText(column, value), std::nullopt};
+    try {
+        shown.Number = CellNumber(column, shown.Text);
+    } catch (const EConvertError &) {
+        // Raised again where the number is asked for.
+    }
+    return kept.emplace(bits, std::move(shown)).first->second;
 }
 
 // --- TNumberEditModel ------------------------------------------------------------------------
@@ -657,13 +679,19 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
             {lcDensity, layer.Properties.ro},
             {lcSpecificHeat, layer.Properties.cp},
         };
-        for (const auto &[column, value] : cells)
-            row.Text[column] = columns.CellText(column, value);
-        row.Values = WallLayer{columns.CellNumber(lcThickness, row.Text[lcThickness]),
-                               columns.CellNumber(lcConductivity, row.Text[lcConductivity]),
-                               columns.CellNumber(lcResistance, row.Text[lcResistance]),
-                               columns.CellNumber(lcDensity, row.Text[lcDensity]),
-                               columns.CellNumber(lcSpecificHeat, row.Text[lcSpecificHeat])};
+        std::array<std::optional<double>, LayerColumnCount> numbers;
+        for (const auto &[column, value] : cells) {
+            const TLayerColumns::TShownCell &shown = columns.ShownCell(column, value);
+            row.Text[column] = shown.Text;
+            numbers[size_t(column)] = shown.Number;
+        }
+        // A text that does not read back raises its error here, in the columns' order.
+        const auto number = [&](int column) {
+            const std::optional<double> &n = numbers[size_t(column)];
+            return n ? *n : columns.CellNumber(column, row.Text[column]);
+        };
+        row.Values = WallLayer{number(lcThickness), number(lcConductivity), number(lcResistance),
+                               number(lcDensity), number(lcSpecificHeat)};
         view.Rows.push_back(std::move(row));
     }
     // A cleared table keeps one blank row.
@@ -677,8 +705,9 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
     view.Result = CalcLayerTable(values, columns.Field(lcResistance));
     for (size_t i = 0; i < view.Rows.size(); ++i) {
         TTableRow &row = view.Rows[i];
-        row.Text[lcResistance] = columns.CellText(lcResistance, view.Result.R[i]);
-        row.Values.R = columns.CellNumber(lcResistance, row.Text[lcResistance]);
+        const TLayerColumns::TShownCell &shown = columns.ShownCell(lcResistance, view.Result.R[i]);
+        row.Text[lcResistance] = shown.Text;
+        row.Values.R = shown.Number ? *shown.Number : columns.CellNumber(lcResistance, shown.Text);
         view.MetricLayers.push_back(row.Values);
     }
     view.MetricResult = view.Result;

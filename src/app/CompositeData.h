@@ -151,8 +151,19 @@ public:
     // EConvertError for a text that is not a number.
     double CellNumber(int column, std::string_view text) const;
 
+    // CellText of the value, and CellNumber of that text when it reads as one. Kept for the
+    // next time: a table of many composites shows the same values over and over.
+    struct TShownCell
+    {
+        std::string Text;
+        std::optional<double> Number;
+    };
+    const TShownCell &ShownCell(int column, double value) const;
+
 private:
     std::array<std::unique_ptr<TNumField>, LayerColumnCount> m_fields;
+    // By column and the value's bits (-0 and 0 may show differently).
+    mutable std::array<std::unordered_map<uint64_t, TShownCell>, LayerColumnCount> m_shown;
 };
 
 // --- The designer's number fields ------------------------------------------------------------

@@ -476,19 +476,33 @@ private:
                    const std::vector<std::pair<std::string, std::string>> &entries, int at)
     {
         at = made(headerLine(name), at);
-        std::unordered_map<std::string, int> keys;
+        // A few keys are told apart faster by comparing them than by hashing them.
+        constexpr size_t FewKeys = 16;
+        std::vector<std::pair<std::string_view, int>> few;
+        std::unordered_map<std::string, int> many;
         for (const auto &[key, value] : entries) {
             const std::string_view trimmed = trim(key);
             std::string text(trimmed);
             text += '=';
             text += value;
-            const auto [line, added] = keys.try_emplace(IniText::upper(trimmed), -1);
-            if (added) {
-                at = made(std::move(text), at);
-                line->second = at;
-            } else {
-                m_nodes[size_t(line->second)].text = m_made.emplace_back(std::move(text));
+            int *line = nullptr;
+            if (entries.size() <= FewKeys) {
+                for (auto &[seen, node] : few) {
+                    if (equalsIgnoreCase(seen, trimmed))
+                        line = &node;
+                }
+            } else if (const auto found = many.find(IniText::upper(trimmed)); found != many.end()) {
+                line = &found->second;
             }
+            if (line) {
+                m_nodes[size_t(*line)].text = m_made.emplace_back(std::move(text));
+                continue;
+            }
+            at = made(std::move(text), at);
+            if (entries.size() <= FewKeys)
+                few.emplace_back(trimmed, at);
+            else
+                many.emplace(IniText::upper(trimmed), at);
         }
         return at;
     }
