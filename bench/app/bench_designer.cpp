@@ -10,9 +10,16 @@
 // layer table, its Refresh of all 1,000, and the section picker opening over the 1,000
 // composite names, from the Read button to the picker's first paint.
 //
+// Then how the work grows with the database, at 500, 5,000 and 50,000 composites: strativo-calc's
+// table of every composite and its --refresh (the program's own code, run in this process, its
+// output kept in memory), the designer's Refresh of all composites without the window, and the
+// floor of any of them: reading the file once and rewriting it once atomically. The last line
+// gives strativo-calc's refresh and table at 50,000 composites.
+//
 // Usage: bench_designer [folder]   (the files are generated there, by default in a temporary
 //                                   folder below the system's temporary folder)
 
+#include "CalcProgram.h"
 #include "CompositeData.h"
 #include "FileIO.h"
 #include "IniText.h"
@@ -30,7 +37,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -39,6 +48,7 @@ namespace {
 constexpr int MaterialCount = 500;
 constexpr int CompositeCount = 1000;
 constexpr int ReadRepeats = 50;
+constexpr int ScalingCounts[] = {500, 5000, 50000};
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,7 +71,12 @@ std::string compositeName(int i)
     return buf;
 }
 
-void writeText(const std::string &file, const std::string &text)
+double secondsSince(Clock::time_point start)
+{
+    return msSince(start) / 1000;
+}
+
+void writeText(const std::string &file, std::string_view text)
 {
     if (FileIO::writeFileAtomic(file, text) != 0) {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
@@ -89,12 +104,12 @@ std::string materialsText(std::mt19937 &random)
 }
 
 // Composites in random order, as a file edited over the years would hold them.
-std::string compositesText(std::mt19937 &random)
+std::string compositesText(std::mt19937 &random, int count = CompositeCount)
 {
     std::uniform_int_distribution<int> layers(3, 12), material(0, MaterialCount - 1),
         thickness(0, 3000);
-    std::vector<int> order(CompositeCount);
-    for (int i = 0; i < CompositeCount; ++i)
+    std::vector<int> order(size_t(count), 0);
+    for (int i = 0; i < count; ++i)
         order[size_t(i)] = i;
     std::shuffle(order.begin(), order.end(), random);
     std::string text;
@@ -149,6 +164,71 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// strativo-calc run in this process on the files; exits when it fails.
+double calcSeconds(const std::vector<std::string> &args, size_t &outputBytes, double &cpuSeconds)
+{
+    std::ostringstream out, err;
+    const Clock::time_point start = Clock::now();
+    const double startCpu = cpuMs();
+    const int status = RunCalc(args, out, err, "strativo-calc");
+    const double seconds = secondsSince(start);
+    cpuSeconds = (cpuMs() - startCpu) / 1000;
+    if (status != 0) {
+        std::fprintf(stderr, "strativo-calc %s: exit %d: %s\n", args.front().c_str(), status,
+                     err.str().c_str());
+        std::exit(1);
+    }
+    outputBytes = out.str().size();
+    return seconds;
+}
+
+struct Scaling
+{
+    double table = 0, refresh = 0;
+};
+
+// The table, the refreshes and their floor at one size of the composites database.
+Scaling scaling(const std::string &materialsFile, const std::string &compositesFile, int count,
+                std::mt19937 &random)
+{
+    const std::string composites = compositesText(random, count);
+    writeText(compositesFile, composites);
+    const std::vector<std::string> files = {"--materials", materialsFile, "--composites",
+                                            compositesFile};
+    Scaling s;
+    size_t tableBytes = 0, refreshBytes = 0;
+    double tableCpu = 0, refreshCpu = 0;
+    std::vector<std::string> args = files;
+    s.table = calcSeconds(args, tableBytes, tableCpu);
+    args.insert(args.begin(), "--refresh");
+    s.refresh = calcSeconds(args, refreshBytes, refreshCpu);
+
+    // The designer's Refresh without its window, from the same file.
+    writeText(compositesFile, composites);
+    TDesignerUnits units;
+    TMaterialsDatabase materials(materialsFile);
+    Clock::time_point start = Clock::now();
+    const size_t refreshed = RefreshAllComposites(compositesFile, materials, units).size();
+    const double designerRefresh = secondsSince(start);
+
+    // The floor: the file read once and written once atomically.
+    start = Clock::now();
+    FileIO::FileBytes bytes;
+    if (FileIO::readFile(compositesFile, bytes) != 0)
+        std::exit(1);
+    writeText(compositesFile, bytes.view());
+    const double floor = secondsSince(start);
+
+    std::printf("%6d composites (%.1f MB): strativo-calc table %.2f s (%.2f s processor, %.1f MB "
+                "printed), --refresh %.2f s (%.2f s processor); designer's refresh of %zu without "
+                "the window %.2f s; read and atomic rewrite of the file %.2f s\n",
+                count, double(composites.size()) / 1e6, s.table, tableCpu,
+                double(tableBytes) / 1e6, s.refresh, refreshCpu, refreshed, designerRefresh,
+                floor);
+    std::fflush(stdout);
+    return s;
 }
 
 } // namespace
@@ -288,11 +368,17 @@ int main(int argc, char **argv)
     std::printf("designer window, Refresh of all composites: %.0f ms\n", windowRefreshMs);
     SelectSectionForm = nullptr;
 
-    if (own)
-        std::filesystem::remove_all(folder);
     std::printf("data only: refresh of %d composites: %.2f s, read: %.2f ms\n", CompositeCount,
                 refreshMs / 1000, median(reads));
-    std::printf("refresh of %d composites: %.2f s, read: %.2f ms\n", CompositeCount,
-                windowRefreshMs / 1000, median(windowReads));
+    std::printf("designer window: refresh of %d composites: %.2f s, read: %.2f ms\n",
+                CompositeCount, windowRefreshMs / 1000, median(windowReads));
+
+    Scaling largest;
+    for (const int count : ScalingCounts)
+        largest = scaling(materialsFile, compositesFile, count, random);
+    if (own)
+        std::filesystem::remove_all(folder);
+    std::printf("refresh of %d composites: %.2f s, table: %.2f s\n", ScalingCounts[2],
+                largest.refresh, largest.table);
     return 0;
 }

@@ -781,6 +781,8 @@ void TCompositeEdForm::ReadBtnClick()
         return;
     // What the table showed was written or given up by the user's own answer.
     m_modified = false;
+    // The materials as they are now, read once for the whole composite.
+    Materials().Reload();
     ReadComposite(picker.SelectedText());
 }
 
@@ -1147,11 +1149,14 @@ void TCompositeEdForm::ReadCompositeNames()
 
 void TCompositeEdForm::ReadMaterialNames()
 {
+    Materials().Reload();
     m_materialNames = Materials().ReadNames();
 }
 
 TMaterial TCompositeEdForm::CheckedMaterial(const std::string &name)
 {
+    // The material as the file has it now; its values and the names from one reading.
+    Materials().Reload();
     TMaterial m = Materials().Read(name);
     std::vector<std::string> wrong;
     // A name the database does not have is reported (an empty field names no material).
@@ -1339,6 +1344,8 @@ void TCompositeEdForm::RefreshAllComposites()
 {
     TDesignerUnits units;
     CopyUnitsTo(units);
+    // Every composite with the materials as they are now, read once for all of them.
+    Materials().Reload();
     std::optional<TCompositeReading> last;
     {
         // A large file takes a while: the user sees that the designer works, and on what.

@@ -80,15 +80,42 @@ mode_t defaultFileMode()
 
 } // namespace
 
+namespace {
+
+FileIdentity identityOfStat(const struct stat &st)
+{
+    const auto ns = [](const timespec &t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {true, uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size), ns(st.st_mtim),
+            ns(st.st_ctim)};
+}
+
+} // namespace
+
+FileIdentity identityOf(const std::string &path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return identityOfStat(st);
+}
+
 int readFile(const std::string &path, FileBytes &out)
 {
+    FileIdentity identity;
+    return readFile(path, out, identity);
+}
+
+int readFile(const std::string &path, FileBytes &out, FileIdentity &identity)
+{
     out = FileBytes();
+    identity = FileIdentity();
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd < 0)
         return errno;
     struct stat st;
     if (::fstat(f.fd, &st) != 0)
         return errno;
+    identity = identityOfStat(st);
     if (S_ISDIR(st.st_mode))
         return EISDIR;
     // Sized from fstat, but read until the end so that a file that grows or a special file with

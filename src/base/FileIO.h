@@ -4,6 +4,7 @@
 // read-modify-write, and the text of an error.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,25 @@ std::shared_ptr<char> allocateLarge(size_t size);
 // Reads a whole file. Returns 0 on success, otherwise the errno value (ENOENT for a missing
 // file, EISDIR for a folder).
 int readFile(const std::string &path, FileBytes &out);
+
+// What tells one state of a file from another without reading it: which file it is (device and
+// inode), its size and its times of last change. A replaced file is another file; one changed in
+// place has other times (to the file system's clock tick) or another size.
+struct FileIdentity
+{
+    bool exists = false;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modified = 0, changed = 0; // nanoseconds
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+// readFile that also tells the identity of the file it read, taken from the file it read.
+int readFile(const std::string &path, FileBytes &out, FileIdentity &identity);
+// The identity of the file at the path now (a symbolic link followed); not `exists` when there is
+// none or it cannot be looked at.
+FileIdentity identityOf(const std::string &path);
 
 // Replaces the file with `bytes` atomically: the new content is written and synced in the same
 // folder and renamed over the target, so the target is always either the old or the new file. A

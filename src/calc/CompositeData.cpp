@@ -8,9 +8,11 @@
 #include "InputRanges.h"
 #include "NumberText.h"
 #include "PrivateProfile.h"
+#include "TxIniFiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -26,36 +28,49 @@ double numberOfCell(const TNumField &field, std::string_view text)
     throw EConvertError("'" + std::string(text) + "' is not a valid number");
 }
 
-// A section read from a file in one pass, answering typed reads by the INI classes' own rules:
-// what TIniFile's reads of the same keys give, without reading the file again for each key.
+// A section's values as a file read once gives them, answering typed reads by the INI classes'
+// own rules: what TIniFile's reads of the same keys give, without reading the file for each key.
 // Values are read whole, not cut as TIniFile cuts them: a layer line cut short would lose the
 // last digits of its thickness, and writing it back would store the wrong thickness.
 class SectionValues
 {
 public:
-    SectionValues(TIniFile &file, const std::string &section) : m_values({})
+    SectionValues(const PrivateProfile::Snapshot &file, const std::string &section)
     {
-        if (IniText::trim(section).empty())
-            return;
-        for (const auto &[key, value] :
-             PrivateProfile::GetSectionEntries(file.FileName(), section, std::string::npos))
-            m_values.WriteText(Section, key, value);
+        if (!IniText::trim(section).empty())
+            m_values = file.Entries(section, std::string::npos);
     }
-    int32_t Int(const std::string &key, int32_t def) { return m_values.ReadInt(Section, key, def); }
-    double Real(const std::string &key, double def) { return m_values.ReadReal(Section, key, def); }
-    // The key's value, or nothing when the section has no such key.
-    std::optional<std::string> Text(const std::string &key)
+    int32_t Int(const std::string &key, int32_t def) const
     {
-        static const std::string missing(1, '\0'); // no value read from a file holds a NUL
-        std::string value = m_values.ReadText(Section, key, missing);
-        if (value == missing)
-            return std::nullopt;
-        return value;
+        int32_t value;
+        const std::string *text = find(key);
+        return text && ReadIntegerText(*text, value) ? value : def;
+    }
+    double Real(const std::string &key, double def) const
+    {
+        double value;
+        const std::string *text = find(key);
+        return text && ReadRealText(*text, value) ? value : def;
+    }
+    // The key's value, or nothing when the section has no such key.
+    std::optional<std::string> Text(const std::string &key) const
+    {
+        const std::string *text = find(key);
+        return text ? std::optional(*text) : std::nullopt;
     }
 
 private:
-    static inline const std::string Section = "S";
-    TMemIniFile m_values;
+    // Each key is there once: the first of its name in the file.
+    const std::string *find(const std::string &key) const
+    {
+        for (const auto &[name, value] : m_values) {
+            if (IniText::equalsIgnoreCase(name, key))
+                return &value;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::pair<std::string, std::string>> m_values;
 };
 
 // The keys of a material in materials.dat, in the order they are reported.
@@ -112,6 +127,7 @@ void TLayerColumns::SetUnitsValue(int column, int index)
     Field(column);
     m_fields[column]->SetUnitsValue(index);
     m_fields[column]->ApplyUnits();
+    m_shown[size_t(column)].clear();
 }
 
 void TLayerColumns::SetUnitSystem(TUnitSystem system)
@@ -134,6 +150,26 @@ std::string TLayerColumns::CellText(int column, double value) const
 double TLayerColumns::CellNumber(int column, std::string_view text) const
 {
     return numberOfCell(Field(column), text);
+}
+
+const TLayerColumns::TShownCell &TLayerColumns::ShownCell(int column, double value) const
+{
+    // Bounded: a column of values that never repeat must not keep them all.
+    constexpr size_t MaxKept = size_t(1) << 16;
+    auto &kept = m_shown[size_t(column)];
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (const auto found = kept.find(bits); found != kept.end())
+        return found->second;
+    if (kept.size() >= MaxKept)
+        kept.clear();
+    TShownCell shown{CellText(column, value), std::nullopt};
+    try {
+        shown.Number = CellNumber(column, shown.Text);
+    } catch (const EConvertError &) {
+        // Raised again where the number is asked for.
+    }
+    return kept.emplace(bits, std::move(shown)).first->second;
 }
 
 // --- TNumberEditModel ------------------------------------------------------------------------
@@ -227,20 +263,45 @@ TLayerProperties LayerPropertiesOf(const TMaterial &material, double thickness)
     return p;
 }
 
-TMaterialsDatabase::TMaterialsDatabase(const std::string &fileName) : m_file(fileName)
+TMaterialsDatabase::TMaterialsDatabase(const std::string &fileName) : m_fileName(fileName)
 {}
+
+TMaterialsDatabase::~TMaterialsDatabase() = default;
+
+void TMaterialsDatabase::Reload()
+{
+    m_loaded.reset();
+    m_names.reset();
+    m_materials.clear();
+}
+
+const PrivateProfile::Snapshot &TMaterialsDatabase::loaded()
+{
+    if (!m_loaded) {
+        m_loaded = std::make_unique<PrivateProfile::Snapshot>(m_fileName);
+        ++m_loads;
+    }
+    return *m_loaded;
+}
 
 std::vector<std::string> TMaterialsDatabase::ReadNames()
 {
-    std::vector<std::string> names;
-    m_file.ListSections(names);
-    return names;
+    if (!m_names)
+        m_names = loaded().SectionNames();
+    return *m_names;
 }
 
 TMaterial TMaterialsDatabase::Read(const std::string &name)
 {
-    SectionValues values(m_file, name);
-    TMaterial m;
+    // Sections are found by the trimmed name without regard to case: so are the values kept.
+    const std::string_view trimmed = IniText::trim(name);
+    if (trimmed.empty())
+        return TMaterial{};
+    const auto [found, added] = m_materials.try_emplace(IniText::upper(trimmed));
+    if (!added)
+        return found->second;
+    const SectionValues values(loaded(), name);
+    TMaterial &m = found->second;
     for (const auto &[key, member] : materialKeys) {
         m.*member = values.Real(key, 0);
         // Only a text that is not a number gives the default whatever the default is.
@@ -278,7 +339,10 @@ std::string TMaterialsDatabase::Summary(const std::string &name)
 
 std::string TMaterialsDatabase::ReadSource(const std::string &name)
 {
-    return m_file.ReadText(name, "source", "");
+    // As TIniFile reads it: a blank name reads nothing.
+    if (IniText::trim(name).empty())
+        return {};
+    return loaded().GetString(name, "source", "");
 }
 
 int IndexOfName(const std::vector<std::string> &names, std::string_view name)
@@ -292,55 +356,92 @@ int IndexOfName(const std::vector<std::string> &names, std::string_view name)
 
 // --- Reading a composite ---------------------------------------------------------------------
 
-namespace {
-
-// The file's line number (from 1) of the key in the section, or of the section's header when
-// the key is not in it; 0 when the file or the section is not there. For messages only: the
-// reading itself goes through TIniFile.
-int FileLineOf(const std::string &file, const std::string &section, const std::string &key)
+// The line numbers of the composites file for messages: where each section's header is, by the
+// messages' own reading of a header (a line that starts with "[", its name up to the first "]"),
+// found in one pass at the first message that needs one.
+class TCompositesFile::LineNumbers
 {
-    FileIO::FileBytes bytes;
-    if (FileIO::readFile(file, bytes) != 0)
-        return 0;
-    std::string_view text = IniText::textPart(bytes.view());
-    text.remove_prefix(IniText::byteOrderMarkLength(text));
-    int number = 0, header = 0;
-    bool inSection = false, done = false;
-    IniText::forEachLine(text, [&](std::string_view line, std::string_view) {
-        if (done)
-            return;
-        ++number;
-        const std::string_view t = IniText::trim(line);
-        if (!t.empty() && t.front() == '[') {
-            if (inSection) {
-                done = true;
+public:
+    explicit LineNumbers(std::string_view text) : m_text(text)
+    {
+        int number = 0;
+        IniText::forEachLine(text, [&](std::string_view line, std::string_view eol) {
+            ++number;
+            const std::string_view t = IniText::trim(line);
+            if (t.empty() || t.front() != '[')
                 return;
-            }
+            const size_t at = size_t(line.data() - text.data());
+            // Any such line ends the section before it.
+            if (!m_starts.empty() && m_starts.back().end == text.size())
+                m_starts.back().end = at;
             const size_t close = t.find(']');
             const std::string_view name
                 = IniText::trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1));
-            if (IniText::equalsIgnoreCase(name, section)) {
-                inSection = true;
-                header = number;
-            }
-            return;
-        }
-        const size_t eq = t.find('=');
-        if (inSection && eq != std::string_view::npos
-            && IniText::equalsIgnoreCase(IniText::trim(t.substr(0, eq)), key)) {
-            header = number;
-            done = true;
-        }
-    });
-    return header;
+            if (m_first.try_emplace(IniText::upper(name), m_starts.size()).second)
+                m_starts.push_back({number, at + line.size() + eol.size(), text.size()});
+        });
+    }
+
+    // The line of the key in the first section of the name, or of its header when the key is
+    // not in it (the section ends at the next line that starts with "["); 0 without such a
+    // section.
+    int lineOf(const std::string &section, const std::string &key) const
+    {
+        const auto found = m_first.find(IniText::upper(section));
+        if (found == m_first.end())
+            return 0;
+        const Start &start = m_starts[found->second];
+        int number = start.line, line = start.line;
+        bool done = false;
+        IniText::forEachLine(m_text.substr(start.begin, start.end - start.begin),
+                             [&](std::string_view text, std::string_view) {
+                                 if (done)
+                                     return;
+                                 ++number;
+                                 const std::string_view t = IniText::trim(text);
+                                 const size_t eq = t.find('=');
+                                 if (eq != std::string_view::npos
+                                     && IniText::equalsIgnoreCase(IniText::trim(t.substr(0, eq)),
+                                                                  key)) {
+                                     line = number;
+                                     done = true;
+                                 }
+                             });
+        return line;
+    }
+
+private:
+    struct Start
+    {
+        int line;          // the header's
+        size_t begin, end; // the lines after it up to the next line that starts with "["
+    };
+    std::string_view m_text;
+    std::vector<Start> m_starts;
+    std::unordered_map<std::string, size_t> m_first; // by the name upper-cased
+};
+
+TCompositesFile::TCompositesFile(const std::string &fileName)
+    : m_loaded(std::make_unique<PrivateProfile::Snapshot>(fileName))
+{}
+
+TCompositesFile::~TCompositesFile() = default;
+
+const std::string &TCompositesFile::FileName() const
+{
+    return m_loaded->File();
 }
 
-} // namespace
-
-std::string DuplicateSectionsNote(const std::string &compositesFile, const std::string &name)
+int TCompositesFile::fileLineOf(const std::string &section, const std::string &key) const
 {
-    const std::vector<PrivateProfile::SectionHeader> found
-        = PrivateProfile::FindSections(compositesFile, name);
+    if (!m_lines)
+        m_lines = std::make_unique<LineNumbers>(m_loaded->Text());
+    return m_lines->lineOf(section, key);
+}
+
+std::string TCompositesFile::DuplicateSectionsNote(const std::string &name) const
+{
+    const std::vector<PrivateProfile::SectionHeader> found = m_loaded->FindSections(name);
     if (found.size() < 2)
         return {};
     std::string list;
@@ -348,29 +449,53 @@ std::string DuplicateSectionsNote(const std::string &compositesFile, const std::
         list += list.empty() ? "" : ", ";
         list += "[" + header.name + "] (line " + std::to_string(header.line) + ")";
     }
-    return "Composite \"" + name + "\" in " + compositesFile + ": " + std::to_string(found.size())
+    return "Composite \"" + name + "\" in " + FileName() + ": " + std::to_string(found.size())
            + " sections have this name, " + list
            + "; the first is read and written, the others are kept as they are (rename or remove "
              "them in the INI text editor).";
 }
 
-TCompositeReading ReadComposite(const std::string &compositesFile, const std::string &name,
-                                TMaterialsDatabase &materials,
-                                const std::vector<std::string> &materialNames,
-                                const TNumField &thicknessColumn)
+std::string DuplicateSectionsNote(const std::string &compositesFile, const std::string &name)
 {
+    return TCompositesFile(compositesFile).DuplicateSectionsNote(name);
+}
+
+TNameIndex::TNameIndex(const std::vector<std::string> &names)
+{
+    m_first.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        m_first.try_emplace(IniText::upper(names[i]), int(i));
+}
+
+int TNameIndex::IndexOf(std::string_view name) const
+{
+    const auto found = m_first.find(IniText::upper(name));
+    return found == m_first.end() ? -1 : found->second;
+}
+
+TCompositeReading TCompositesFile::Read(const std::string &name, TMaterialsDatabase &materials,
+                                        const std::vector<std::string> &materialNames,
+                                        const TNumField &thicknessColumn) const
+{
+    return Read(name, materials, TNameIndex(materialNames), thicknessColumn);
+}
+
+TCompositeReading TCompositesFile::Read(const std::string &name, TMaterialsDatabase &materials,
+                                        const TNameIndex &materialNames,
+                                        const TNumField &thicknessColumn) const
+{
+    const std::string &compositesFile = FileName();
     TCompositeReading reading;
     reading.Name = name;
-    if (std::string note = DuplicateSectionsNote(compositesFile, name); !note.empty())
+    if (std::string note = DuplicateSectionsNote(name); !note.empty())
         reading.Notes.push_back(std::move(note));
     // The section read once: an absurd count costs nothing beyond the lines that exist.
-    TIniFile file(compositesFile);
-    SectionValues values(file, name);
+    const SectionValues values(*m_loaded, name);
     const int32_t count = values.Int("Count", 0);
 
     const auto where = [&](int i) {
         const std::string key = "Line" + std::to_string(i);
-        const int fileLine = FileLineOf(compositesFile, name, key);
+        const int fileLine = fileLineOf(name, key);
         return "Composite \"" + name + "\" in " + compositesFile
                + (fileLine > 0 ? " (line " + std::to_string(fileLine) + ")" : std::string()) + ", "
                + key;
@@ -415,7 +540,7 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
                                     + millimetres(layer.Thickness) + " is used instead.");
         }
 
-        layer.MaterialIndex = IndexOfName(materialNames, layer.Material);
+        layer.MaterialIndex = materialNames.IndexOf(layer.Material);
         if (layer.MaterialIndex < 0) {
             reading.Missing.push_back(layer.Material);
         } else {
@@ -434,6 +559,14 @@ TCompositeReading ReadComposite(const std::string &compositesFile, const std::st
         reading.Layers.push_back(std::move(layer));
     }
     return reading;
+}
+
+TCompositeReading ReadComposite(const std::string &compositesFile, const std::string &name,
+                                TMaterialsDatabase &materials,
+                                const std::vector<std::string> &materialNames,
+                                const TNumField &thicknessColumn)
+{
+    return TCompositesFile(compositesFile).Read(name, materials, materialNames, thicknessColumn);
 }
 
 std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading)
@@ -461,8 +594,12 @@ std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading)
 
 std::vector<std::string> ReadCompositeNames(const std::string &compositesFile)
 {
-    std::vector<std::string> sections;
-    TIniFile(compositesFile).ListSections(sections);
+    return TCompositesFile(compositesFile).ReadNames();
+}
+
+std::vector<std::string> TCompositesFile::ReadNames() const
+{
+    const std::vector<std::string> sections = m_loaded->SectionNames();
     TStringList sorted;
     sorted.Reserve(int(sections.size()));
     for (const std::string &section : sections)
@@ -543,13 +680,19 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
             {lcDensity, layer.Properties.ro},
             {lcSpecificHeat, layer.Properties.cp},
         };
-        for (const auto &[column, value] : cells)
-            row.Text[column] = columns.CellText(column, value);
-        row.Values = WallLayer{columns.CellNumber(lcThickness, row.Text[lcThickness]),
-                               columns.CellNumber(lcConductivity, row.Text[lcConductivity]),
-                               columns.CellNumber(lcResistance, row.Text[lcResistance]),
-                               columns.CellNumber(lcDensity, row.Text[lcDensity]),
-                               columns.CellNumber(lcSpecificHeat, row.Text[lcSpecificHeat])};
+        std::array<std::optional<double>, LayerColumnCount> numbers;
+        for (const auto &[column, value] : cells) {
+            const TLayerColumns::TShownCell &shown = columns.ShownCell(column, value);
+            row.Text[column] = shown.Text;
+            numbers[size_t(column)] = shown.Number;
+        }
+        // A text that does not read back raises its error here, in the columns' order.
+        const auto number = [&](int column) {
+            const std::optional<double> &n = numbers[size_t(column)];
+            return n ? *n : columns.CellNumber(column, row.Text[column]);
+        };
+        row.Values = WallLayer{number(lcThickness), number(lcConductivity), number(lcResistance),
+                               number(lcDensity), number(lcSpecificHeat)};
         view.Rows.push_back(std::move(row));
     }
     // A cleared table keeps one blank row.
@@ -563,8 +706,9 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
     view.Result = CalcLayerTable(values, columns.Field(lcResistance));
     for (size_t i = 0; i < view.Rows.size(); ++i) {
         TTableRow &row = view.Rows[i];
-        row.Text[lcResistance] = columns.CellText(lcResistance, view.Result.R[i]);
-        row.Values.R = columns.CellNumber(lcResistance, row.Text[lcResistance]);
+        const TLayerColumns::TShownCell &shown = columns.ShownCell(lcResistance, view.Result.R[i]);
+        row.Text[lcResistance] = shown.Text;
+        row.Values.R = shown.Number ? *shown.Number : columns.CellNumber(lcResistance, shown.Text);
         view.MetricLayers.push_back(row.Values);
     }
     view.MetricResult = view.Result;
@@ -619,25 +763,30 @@ std::string LayerLineText(const std::string &description, double thickness)
                              Format("%0.1f", {thickness})});
 }
 
-std::vector<std::string> CompositeSectionLines(const TCompositeRecord &record)
+std::vector<std::pair<std::string, std::string>> CompositeSectionEntries(const TCompositeRecord &record)
 {
-    // Written through the INI classes' own typed writes, so that every number has the text
-    // WriteReal and WriteInt give it.
-    static const std::string section = "Composite";
-    TMemIniFile lines({});
-    lines.WriteReal(section, "Uo", record.Uo);
-    lines.WriteReal(section, "Cw", record.Cw);
-    lines.WriteReal(section, "e", record.e);
-    lines.WriteReal(section, "Lo", record.Lo);
-    lines.WriteInt(section, "Count", int32_t(record.Lines.size()));
+    std::vector<std::pair<std::string, std::string>> entries;
+    entries.reserve(5 + record.Lines.size());
+    for (const auto &[key, value] : {std::pair{"Uo", record.Uo},
+                                     {"Cw", record.Cw},
+                                     {"e", record.e},
+                                     {"Lo", record.Lo}})
+        entries.emplace_back(key, RealText(value));
+    entries.emplace_back("Count", std::to_string(int32_t(record.Lines.size())));
     for (size_t i = 0; i < record.Lines.size(); ++i) {
         const TLayerLine &line = record.Lines[i];
-        lines.WriteText(section, "Line" + std::to_string(i + 1),
-                        LayerLineText(line.Description, line.Thickness));
+        entries.emplace_back("Line" + std::to_string(i + 1),
+                             LayerLineText(line.Description, line.Thickness));
     }
-    std::vector<std::string> result;
-    lines.ListLines(section, result);
-    return result;
+    return entries;
+}
+
+std::vector<std::string> CompositeSectionLines(const TCompositeRecord &record)
+{
+    std::vector<std::string> lines;
+    for (auto &[key, value] : CompositeSectionEntries(record))
+        lines.push_back(key + "=" + value);
+    return lines;
 }
 
 TCompositesLock::TCompositesLock(const std::string &compositesFile,
@@ -661,19 +810,34 @@ TCompositesLock::TCompositesLock(const std::string &compositesFile,
 
 TCompositesLock::~TCompositesLock() = default;
 
+namespace {
+
+std::vector<std::pair<std::string, TwIniFile::Entries>>
+sectionsOf(const std::vector<TCompositeRecord> &records)
+{
+    std::vector<std::pair<std::string, TwIniFile::Entries>> sections;
+    sections.reserve(records.size());
+    for (const TCompositeRecord &record : records)
+        sections.emplace_back(CompositeSectionName(record.Name), CompositeSectionEntries(record));
+    return sections;
+}
+
+} // namespace
+
 void TCompositesLock::Write(const TCompositeRecord &record)
 {
-    TwIniFile(m_file).ReplaceLinesAtEnd(CompositeSectionName(record.Name),
-                                        CompositeSectionLines(record));
+    WriteAll({record});
 }
 
 void TCompositesLock::WriteAll(const std::vector<TCompositeRecord> &records)
 {
-    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
-    sections.reserve(records.size());
-    for (const TCompositeRecord &record : records)
-        sections.emplace_back(CompositeSectionName(record.Name), CompositeSectionLines(record));
-    TwIniFile(m_file).ReplaceSectionsAtEnd(sections);
+    TwIniFile(m_file).ReplaceSectionEntriesAtEnd(sectionsOf(records));
+}
+
+void TCompositesLock::WriteAll(const std::vector<TCompositeRecord> &records,
+                               const TCompositesFile &read)
+{
+    TwIniFile(m_file).ReplaceSectionEntriesAtEnd(read.Loaded(), sectionsOf(records));
 }
 
 void WriteComposite(const std::string &compositesFile, const TCompositeRecord &record)
@@ -688,11 +852,12 @@ std::vector<TCompositeView> RefreshAllComposites(
     const std::function<void(const TCompositeReading &, const TCompositeView &)> &shown)
 {
     TCompositesLock lock(compositesFile);
-    const std::vector<std::string> materialNames = materials.ReadNames();
+    const TCompositesFile file(compositesFile);
+    const TNameIndex materialNames(materials.ReadNames());
     std::vector<TCompositeView> views;
-    for (const std::string &name : ReadCompositeNames(compositesFile)) {
-        const TCompositeReading reading = ReadComposite(
-            compositesFile, name, materials, materialNames, units.Columns.Field(lcThickness));
+    for (const std::string &name : file.ReadNames()) {
+        const TCompositeReading reading
+            = file.Read(name, materials, materialNames, units.Columns.Field(lcThickness));
         views.push_back(ShowComposite(reading, units));
         if (shown)
             shown(reading, views.back());
@@ -701,6 +866,6 @@ std::vector<TCompositeView> RefreshAllComposites(
     records.reserve(views.size());
     for (const TCompositeView &view : views)
         records.push_back(RecordOf(view));
-    lock.WriteAll(records);
+    lock.WriteAll(records, file);
     return views;
 }

@@ -6,7 +6,8 @@
 // The designer window and strativo-calc both work through this unit, so that a composite reads,
 // calculates and writes the same in both.
 //
-// Files (INI text, read and written through TIniFile):
+// Files (INI text, read and written by the rules of TIniFile, each read once for an operation
+// over many composites: TMaterialsDatabase, TCompositesFile):
 //   materials.dat    one section per material, in the order the user keeps them; the keys
 //                    "L" (default thickness, mm), "k" (W/mK), "ro" (kg/m³), "cp" (kJ/kgK) and
 //                    "R" (m²°C/W) are reals, 0 when missing or empty; a value that is not a
@@ -63,6 +64,7 @@
 
 #include <array>
 #include <chrono>
+#include <unordered_map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +73,9 @@
 #include <vector>
 
 class DataFileLock;
+namespace PrivateProfile {
+class Snapshot;
+}
 
 // --- The layer table -------------------------------------------------------------------------
 
@@ -146,8 +151,19 @@ public:
     // EConvertError for a text that is not a number.
     double CellNumber(int column, std::string_view text) const;
 
+    // CellText of the value, and CellNumber of that text when it reads as one. Kept for the
+    // next time: a table of many composites shows the same values over and over.
+    struct TShownCell
+    {
+        std::string Text;
+        std::optional<double> Number;
+    };
+    const TShownCell &ShownCell(int column, double value) const;
+
 private:
     std::array<std::unique_ptr<TNumField>, LayerColumnCount> m_fields;
+    // By column and the value's bits (-0 and 0 may show differently).
+    mutable std::array<std::unordered_map<uint64_t, TShownCell>, LayerColumnCount> m_shown;
 };
 
 // --- The designer's number fields ------------------------------------------------------------
@@ -265,13 +281,22 @@ struct TLayerProperties
 };
 TLayerProperties LayerPropertiesOf(const TMaterial &material, double thickness);
 
-// materials.dat, read at every call as it is on disk.
+// materials.dat. The file is read by the first call that needs it, and what was read answers
+// every later call until Reload(), so that an operation over many composites and layers reads the
+// file once, whatever their number. Each material's values are read from it once.
 class TMaterialsDatabase
 {
 public:
     explicit TMaterialsDatabase(const std::string &fileName);
+    ~TMaterialsDatabase();
+    TMaterialsDatabase(const TMaterialsDatabase &) = delete;
+    TMaterialsDatabase &operator=(const TMaterialsDatabase &) = delete;
 
-    const std::string &FileName() const { return m_file.FileName(); }
+    const std::string &FileName() const { return m_fileName; }
+    // The next call reads the file again: an operation that must see it as it is now starts so.
+    void Reload();
+    // How many times the file has been read.
+    int Loads() const { return m_loads; }
     // The material names, in file order (ReadMaterialNames). A missing file has none.
     std::vector<std::string> ReadNames();
     // The material's values; all 0 when there is no such material.
@@ -286,12 +311,29 @@ public:
     std::string ReadSource(const std::string &name);
 
 private:
-    TIniFile m_file;
+    const PrivateProfile::Snapshot &loaded();
+
+    std::string m_fileName;
+    std::unique_ptr<PrivateProfile::Snapshot> m_loaded;
+    std::optional<std::vector<std::string>> m_names;
+    std::unordered_map<std::string, TMaterial> m_materials; // by the name as compared
+    int m_loads = 0;
 };
 
 // Position of the name in the list, compared without regard to case as the INI files compare
 // names; -1 when it is not there.
 int IndexOfName(const std::vector<std::string> &names, std::string_view name);
+
+// IndexOfName over one list for many names, each found without going through the list.
+class TNameIndex
+{
+public:
+    explicit TNameIndex(const std::vector<std::string> &names);
+    int IndexOf(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, int> m_first; // by the name upper-cased
+};
 
 // --- Reading a composite ---------------------------------------------------------------------
 
@@ -339,6 +381,42 @@ struct TCompositeReading
     std::vector<std::string> Notes;
     // Set when a layer line could not be read; the layers before it are in Layers.
     std::optional<ECompositeLineError> Error;
+};
+
+// composition.dat read once, at construction: the composite names and each composite as the
+// functions below give them, answered from that reading without reading the file again, so that
+// an operation over every composite costs the file's size once. A missing file has no composites.
+class TCompositesFile
+{
+public:
+    explicit TCompositesFile(const std::string &fileName);
+    ~TCompositesFile();
+    TCompositesFile(const TCompositesFile &) = delete;
+    TCompositesFile &operator=(const TCompositesFile &) = delete;
+
+    const std::string &FileName() const;
+    // The file as read.
+    const PrivateProfile::Snapshot &Loaded() const { return *m_loaded; }
+    // ReadCompositeNames.
+    std::vector<std::string> ReadNames() const;
+    // DuplicateSectionsNote.
+    std::string DuplicateSectionsNote(const std::string &name) const;
+    // ReadComposite.
+    TCompositeReading Read(const std::string &name, TMaterialsDatabase &materials,
+                           const std::vector<std::string> &materialNames,
+                           const TNumField &thicknessColumn) const;
+    // The same with the material names' index, for reading many composites.
+    TCompositeReading Read(const std::string &name, TMaterialsDatabase &materials,
+                           const TNameIndex &materialNames, const TNumField &thicknessColumn) const;
+
+private:
+    class LineNumbers;
+    // The file's line number of the key in the section, or of the section's header when the key
+    // is not in it; 0 when the section is not there. For messages.
+    int fileLineOf(const std::string &section, const std::string &key) const;
+
+    std::unique_ptr<PrivateProfile::Snapshot> m_loaded;
+    mutable std::unique_ptr<LineNumbers> m_lines; // made for the first message that needs one
 };
 
 // Names compare without regard to case, so "[Wall]" and "[WALL]" are two sections of one name:
@@ -454,8 +532,10 @@ std::string CompositeSectionName(const std::string &name);
 // "%0.1f".
 std::string LayerLineText(const std::string &description, double thickness);
 
-// The section's lines in the order they are written: "Uo=", "Cw=", "e=", "Lo=" (reals as
-// WriteReal writes them), "Count=", then "Line1=" onwards.
+// The section's keys and values in the order they are written: "Uo", "Cw", "e", "Lo" (reals as
+// WriteReal writes them), "Count", then "Line1" onwards.
+std::vector<std::pair<std::string, std::string>> CompositeSectionEntries(const TCompositeRecord &record);
+// The same as "key=value" lines.
 std::vector<std::string> CompositeSectionLines(const TCompositeRecord &record);
 
 // composition.dat held for this program's changes: the file's lock (DataFileLock) from the
@@ -482,6 +562,9 @@ public:
     // Write of each record in turn, in one atomic change of the file: the file ends as the
     // writes one after the other would leave it, or, when it cannot be written, as it was.
     void WriteAll(const std::vector<TCompositeRecord> &records);
+    // WriteAll applied to the file as `read` read it under this lock, without reading it again.
+    // Raises std::logic_error when `read` is of another file.
+    void WriteAll(const std::vector<TCompositeRecord> &records, const TCompositesFile &read);
 
 private:
     std::string m_file;
@@ -493,11 +576,11 @@ void WriteComposite(const std::string &compositesFile, const TCompositeRecord &r
 
 // --- Refreshing all composites ---------------------------------------------------------------
 
-// RefreshAllComposites without a window: under the lock, every composite of the file in sorted
-// order is read and shown in `units` with the current materials, then all are written back in
-// that order in one atomic change of the file (TCompositesLock::WriteAll), which leaves the
-// file as writing them one by one would, at the cost of one rewrite instead of one per
-// composite. A composite that cannot be read raises its ECompositeLineError before anything is
+// RefreshAllComposites without a window: under the lock, the file is read once and every
+// composite of it in sorted order is read and shown in `units` with the materials as `materials`
+// gives them, then all are written back in that order in one atomic change of the file
+// (TCompositesLock::WriteAll of what was read), which leaves the file as writing them one by one
+// would, at the cost of one rewrite instead of one per composite. A composite that cannot be read raises its ECompositeLineError before anything is
 // written. `shown` (when set) gets each composite as it was shown, with its reading's Missing
 // report and Notes, before the writing starts. Gives the views in the order written.
 std::vector<TCompositeView> RefreshAllComposites(

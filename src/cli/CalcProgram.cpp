@@ -1061,12 +1061,15 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             // material keeps what is stored: results calculated without the material would
             // take the place of results calculated with it.
             TCompositesLock lock(o.composites);
-            const std::vector<std::string> materialNames = materials->ReadNames();
+            const TCompositesFile file(o.composites);
+            const TNameIndex materialNames(materials->ReadNames());
             std::vector<TCompositeRecord> records;
-            for (const std::string &name : ReadCompositeNames(o.composites)) {
-                TCompositeReading reading
-                    = ReadComposite(o.composites, name, *materials, materialNames,
-                                    units.Columns.Field(lcThickness));
+            const std::vector<std::string> all = file.ReadNames();
+            composites.reserve(all.size());
+            records.reserve(all.size());
+            for (const std::string &name : all) {
+                TCompositeReading reading = file.Read(name, *materials, materialNames,
+                                                      units.Columns.Field(lcThickness));
                 if (reading.Error) {
                     composites.push_back(unreadableComposite(name, *reading.Error));
                     continue;
@@ -1081,9 +1084,10 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             // Nothing is written when a value is out of range.
             if (!outOfRange.empty())
                 throw OutOfRange();
-            lock.WriteAll(records);
+            lock.WriteAll(records, file);
         } else {
-            const std::vector<std::string> all = ReadCompositeNames(o.composites);
+            const TCompositesFile file(o.composites);
+            const std::vector<std::string> all = file.ReadNames();
             std::vector<std::string> names;
             for (const std::string &name : o.names) {
                 const int index = IndexOfName(all, name);
@@ -1096,11 +1100,11 @@ int RunCalc(const std::vector<std::string> &args, std::ostream &out, std::ostrea
             }
             if (o.names.empty())
                 names = all;
-            const std::vector<std::string> materialNames = materials->ReadNames();
+            const TNameIndex materialNames(materials->ReadNames());
+            composites.reserve(names.size());
             for (const std::string &name : names) {
-                TCompositeReading reading
-                    = ReadComposite(o.composites, name, *materials, materialNames,
-                                    units.Columns.Field(lcThickness));
+                TCompositeReading reading = file.Read(name, *materials, materialNames,
+                                                      units.Columns.Field(lcThickness));
                 if (reading.Error) {
                     // A composite asked for by name is refused as a name that is not there;
                     // among all the others it is marked and the rest go on.

@@ -4,6 +4,8 @@
 #include "IniText.h"
 
 #include <cerrno>
+#include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace PrivateProfile {
@@ -309,6 +311,18 @@ struct Document
     }
 };
 
+// A file's bytes as a document.
+void parse(std::string_view all, Document &doc)
+{
+    std::string_view text = IniText::textPart(all);
+    doc.tail.assign(all.substr(text.size()));
+    doc.head.assign(text.substr(0, IniText::byteOrderMarkLength(text)));
+    text.remove_prefix(doc.head.size());
+    IniText::forEachLine(text, [&doc](std::string_view line, std::string_view eol) {
+        doc.lines.push_back(Line{std::string(line), std::string(eol)});
+    });
+}
+
 // Reads the file into a document; a missing file is an empty one. Returns false when the file
 // exists but cannot be read: changing it then would lose its content.
 bool load(const std::string &file, Document &doc)
@@ -319,15 +333,20 @@ bool load(const std::string &file, Document &doc)
         return true;
     if (err != 0)
         return false;
-    const std::string_view all = bytes.view();
-    std::string_view text = IniText::textPart(all);
-    doc.tail.assign(all.substr(text.size()));
-    doc.head.assign(text.substr(0, IniText::byteOrderMarkLength(text)));
-    text.remove_prefix(doc.head.size());
-    IniText::forEachLine(text, [&doc](std::string_view line, std::string_view eol) {
-        doc.lines.push_back(Line{std::string(line), std::string(eol)});
-    });
+    parse(bytes.view(), doc);
     return true;
+}
+
+// change() for a caller that holds the folder's lock already.
+template<class F>
+bool changeLocked(const std::string &file, F &&f)
+{
+    Document doc;
+    if (!load(file, doc))
+        return false;
+    if (!f(doc))
+        return true;
+    return FileIO::writeFileAtomic(file, doc.bytes()) == 0;
 }
 
 // Loads the file, applies `change` and writes the file back when it changed anything. Another
@@ -337,13 +356,204 @@ template<class F>
 bool change(const std::string &file, F &&f)
 {
     const FileIO::FolderLock lock(FileIO::folderOfFile(file));
-    Document doc;
-    if (!load(file, doc))
-        return false;
-    if (!f(doc))
-        return true;
-    return FileIO::writeFileAtomic(file, doc.bytes()) == 0;
+    return changeLocked(file, std::forward<F>(f));
 }
+
+// Document::replaceFirstSectionAtEnd of each section in turn, as one change of the document.
+bool replaceSectionsAtEnd(Document &doc, const std::vector<SectionEntries> &sections)
+{
+    const std::string before = doc.bytes();
+    for (const SectionEntries &s : sections)
+        doc.replaceFirstSectionAtEnd(trim(s.section), s.entries);
+    return doc.bytes() != before;
+}
+
+// The same as replaceSectionsAtEnd on the document of a text, in time linear in the text and the
+// entries, where the document's way costs a search of the whole file for every section. It
+// applies where no two sections share a name and every entry's line reads back under its own key
+// (as the INI classes' checked entries always do); otherwise applies() is false. Each step does
+// what the document's does (see there), on lines linked in a list, with each original section's
+// header and last key or bare line found once beforehand: no step moves another name's lines.
+class SectionMover
+{
+public:
+    SectionMover(std::string_view text, const std::vector<SectionEntries> &sections)
+        : m_sections(sections)
+    {
+        std::unordered_set<std::string> names;
+        for (const SectionEntries &s : sections) {
+            if (!names.insert(IniText::upper(trim(s.section))).second)
+                return;
+            for (const auto &[key, value] : s.entries) {
+                const std::string_view name = trim(key);
+                const std::string line = std::string(name) + "=" + value;
+                const LineInfo info = classify(line);
+                if (info.kind != Kind::Key || info.name != name)
+                    return;
+            }
+        }
+        m_applies = true;
+        int header = -1;
+        IniText::forEachLine(text, [&](std::string_view line, std::string_view eol) {
+            const int index = add(line, eol, m_last);
+            const LineInfo info = classify(line);
+            if (info.kind == Kind::Header) {
+                header = index;
+                m_headers[IniText::upper(info.name)].push_back(index);
+            } else if ((info.kind == Kind::Key || info.kind == Kind::Bare) && header >= 0) {
+                m_lastContent[header] = index;
+            }
+        });
+    }
+
+    bool applies() const { return m_applies; }
+
+    // The text with every section replaced.
+    std::string replaced()
+    {
+        for (const SectionEntries &s : m_sections) {
+            const std::string_view name = trim(s.section);
+            const auto found = m_headers.find(IniText::upper(name));
+            const std::vector<int> *headers = found == m_headers.end() ? nullptr : &found->second;
+            if (headers && headers->size() > 1) {
+                replaceAt(headers->front(), name, s.entries);
+                continue;
+            }
+            if (headers)
+                removeAt(headers->front());
+            append(name, s.entries);
+        }
+        size_t size = 0;
+        for (int i = m_first; i >= 0; i = m_nodes[size_t(i)].next)
+            size += m_nodes[size_t(i)].text.size() + m_nodes[size_t(i)].eol.size();
+        std::string out;
+        out.reserve(size);
+        for (int i = m_first; i >= 0; i = m_nodes[size_t(i)].next)
+            out.append(m_nodes[size_t(i)].text).append(m_nodes[size_t(i)].eol);
+        return out;
+    }
+
+private:
+    static constexpr std::string_view CrLf = "\r\n";
+
+    struct Node
+    {
+        std::string_view text, eol;
+        int prev = -1, next = -1;
+    };
+
+    // Links a new node in after `at` (first when `at` is -1).
+    int add(std::string_view text, std::string_view eol, int at)
+    {
+        const int i = int(m_nodes.size());
+        const int next = at >= 0 ? m_nodes[size_t(at)].next : m_first;
+        m_nodes.push_back(Node{text, eol, at, next});
+        (next >= 0 ? m_nodes[size_t(next)].prev : m_last) = i;
+        (at >= 0 ? m_nodes[size_t(at)].next : m_first) = i;
+        return i;
+    }
+
+    int made(std::string text, int at) { return add(m_made.emplace_back(std::move(text)), CrLf, at); }
+
+    bool blank(int i) const { return trim(m_nodes[size_t(i)].text).empty(); }
+
+    // Unlinks the nodes from `from` to `to`, both included.
+    void unlink(int from, int to)
+    {
+        const int before = m_nodes[size_t(from)].prev;
+        const int after = m_nodes[size_t(to)].next;
+        (before >= 0 ? m_nodes[size_t(before)].next : m_first) = after;
+        (after >= 0 ? m_nodes[size_t(after)].prev : m_last) = before;
+    }
+
+    int lastContent(int header) const
+    {
+        const auto found = m_lastContent.find(header);
+        return found == m_lastContent.end() ? header : found->second;
+    }
+
+    // Document::sectionLines linked in after `at`; gives the last line's node.
+    int addSection(std::string_view name,
+                   const std::vector<std::pair<std::string, std::string>> &entries, int at)
+    {
+        at = made(headerLine(name), at);
+        // A few keys are told apart faster by comparing them than by hashing them.
+        constexpr size_t FewKeys = 16;
+        std::vector<std::pair<std::string_view, int>> few;
+        std::unordered_map<std::string, int> many;
+        for (const auto &[key, value] : entries) {
+            const std::string_view trimmed = trim(key);
+            std::string text(trimmed);
+            text += '=';
+            text += value;
+            int *line = nullptr;
+            if (entries.size() <= FewKeys) {
+                for (auto &[seen, node] : few) {
+                    if (equalsIgnoreCase(seen, trimmed))
+                        line = &node;
+                }
+            } else if (const auto found = many.find(IniText::upper(trimmed)); found != many.end()) {
+                line = &found->second;
+            }
+            if (line) {
+                m_nodes[size_t(*line)].text = m_made.emplace_back(std::move(text));
+                continue;
+            }
+            at = made(std::move(text), at);
+            if (entries.size() <= FewKeys)
+                few.emplace_back(trimmed, at);
+            else
+                many.emplace(IniText::upper(trimmed), at);
+        }
+        return at;
+    }
+
+    // Document::replaceSectionAt.
+    void replaceAt(int header, std::string_view name,
+                   const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        const int last = lastContent(header);
+        const std::string_view eol
+            = m_nodes[size_t(last)].eol.empty() ? CrLf : m_nodes[size_t(last)].eol;
+        const int before = m_nodes[size_t(header)].prev;
+        unlink(header, last);
+        m_nodes[size_t(addSection(name, entries, before))].eol = eol;
+    }
+
+    // Document::deleteSection of the one section.
+    void removeAt(int header)
+    {
+        const int last = lastContent(header);
+        const int before = m_nodes[size_t(header)].prev;
+        const int after = m_nodes[size_t(last)].next;
+        unlink(header, last);
+        if (after >= 0 && blank(after) && (before < 0 || blank(before)))
+            unlink(after, after);
+        else if (after < 0 && before >= 0 && blank(before))
+            unlink(before, before);
+    }
+
+    // Document::appendSection.
+    void append(std::string_view name,
+                const std::vector<std::pair<std::string, std::string>> &entries)
+    {
+        if (m_last >= 0) {
+            if (m_nodes[size_t(m_last)].eol.empty())
+                m_nodes[size_t(m_last)].eol = CrLf;
+            if (!blank(m_last))
+                made(std::string(), m_last);
+        }
+        addSection(name, entries, m_last);
+    }
+
+    const std::vector<SectionEntries> &m_sections;
+    bool m_applies = false;
+    std::vector<Node> m_nodes;
+    int m_first = -1, m_last = -1;
+    std::deque<std::string> m_made;
+    std::unordered_map<std::string, std::vector<int>> m_headers;
+    std::unordered_map<int, int> m_lastContent;
+};
 
 // The text part of a file for reading; empty when the file is missing or unreadable.
 struct ReadView
@@ -471,12 +681,7 @@ bool ReplaceSectionAtEnd(const std::string &file, const std::string &section,
 
 bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections)
 {
-    return change(file, [&](Document &doc) {
-        const std::string before = doc.bytes();
-        for (const SectionEntries &s : sections)
-            doc.replaceFirstSectionAtEnd(trim(s.section), s.entries);
-        return doc.bytes() != before;
-    });
+    return change(file, [&](Document &doc) { return replaceSectionsAtEnd(doc, sections); });
 }
 
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key)
@@ -492,6 +697,169 @@ bool DeleteSection(const std::string &file, const std::string &section)
 bool Flush(const std::string &)
 {
     return true;
+}
+
+// --- Snapshot -----------------------------------------------------------------------------------
+
+struct Snapshot::Index
+{
+    struct Header
+    {
+        std::string_view name; // trimmed, as the file spells it
+        int line = 0;          // from 1
+        size_t begin = 0;      // the section's lines: from the line after the header
+        size_t end = 0;        // to the next header line
+        bool first = false;    // the first header of its name
+    };
+    std::vector<Header> headers;
+    // The headers of each name (upper-cased), in file order.
+    std::unordered_map<std::string, std::vector<size_t>> byName;
+
+    const std::vector<size_t> *find(std::string_view section) const
+    {
+        const auto found = byName.find(IniText::upper(section));
+        return found == byName.end() ? nullptr : &found->second;
+    }
+};
+
+Snapshot::Snapshot(std::string file) : m_file(std::move(file)), m_index(std::make_unique<Index>())
+{
+    m_error = FileIO::readFile(m_file, m_bytes, m_identity);
+    if (m_error == 0) {
+        m_text = IniText::textPart(m_bytes.view());
+        m_text.remove_prefix(IniText::byteOrderMarkLength(m_text));
+    }
+    std::vector<Index::Header> &headers = m_index->headers;
+    int number = 0;
+    IniText::forEachLine(m_text, [&](std::string_view line, std::string_view eol) {
+        ++number;
+        const LineInfo info = classify(line);
+        if (info.kind != Kind::Header)
+            return;
+        const size_t start = size_t(line.data() - m_text.data());
+        if (!headers.empty())
+            headers.back().end = start;
+        std::vector<size_t> &same = m_index->byName[IniText::upper(info.name)];
+        same.push_back(headers.size());
+        headers.push_back({info.name, number, start + line.size() + eol.size(), m_text.size(),
+                           same.size() == 1});
+    });
+}
+
+Snapshot::~Snapshot() = default;
+
+std::vector<std::string> Snapshot::SectionNames() const
+{
+    std::vector<std::string> names;
+    for (const Index::Header &header : m_index->headers) {
+        if (header.first && !header.name.empty())
+            names.emplace_back(header.name);
+    }
+    return names;
+}
+
+std::vector<SectionHeader> Snapshot::FindSections(const std::string &section) const
+{
+    std::vector<SectionHeader> found;
+    if (const std::vector<size_t> *same = m_index->find(trim(section))) {
+        for (const size_t i : *same)
+            found.push_back({std::string(m_index->headers[i].name), m_index->headers[i].line});
+    }
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> Snapshot::Entries(const std::string &section,
+                                                                   size_t maxValueLength) const
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    const std::vector<size_t> *same = m_index->find(trim(section));
+    if (!same)
+        return entries;
+    const Index::Header &header = m_index->headers[same->front()];
+    // A few keys are told apart faster by comparing them than by hashing them.
+    constexpr size_t FewKeys = 16;
+    NameSet seen;
+    IniText::forEachLine(m_text.substr(header.begin, header.end - header.begin),
+                         [&](std::string_view line, std::string_view) {
+                             const LineInfo info = classify(line);
+                             if (info.kind != Kind::Key || info.name.empty())
+                                 return;
+                             if (entries.size() < FewKeys) {
+                                 for (const auto &entry : entries) {
+                                     if (equalsIgnoreCase(entry.first, info.name))
+                                         return;
+                                 }
+                                 if (entries.size() + 1 == FewKeys) {
+                                     for (const auto &entry : entries)
+                                         seen.insert(entry.first);
+                                     seen.insert(info.name);
+                                 }
+                             } else if (!seen.insert(info.name)) {
+                                 return;
+                             }
+                             entries.emplace_back(std::string(info.name),
+                                                  cutValue(info.value, maxValueLength));
+                         });
+    return entries;
+}
+
+std::string Snapshot::GetString(const std::string &section, const std::string &key,
+                                const std::string &def) const
+{
+    const std::string_view k = trim(key);
+    if (const std::vector<size_t> *same = m_index->find(trim(section))) {
+        const Index::Header &header = m_index->headers[same->front()];
+        bool found = false;
+        std::string result;
+        IniText::forEachLine(m_text.substr(header.begin, header.end - header.begin),
+                             [&](std::string_view line, std::string_view) {
+                                 if (found)
+                                     return;
+                                 const LineInfo info = classify(line);
+                                 if (info.kind == Kind::Key && equalsIgnoreCase(info.name, k)) {
+                                     found = true;
+                                     result = cutValue(info.value);
+                                 }
+                             });
+        if (found)
+            return result;
+    }
+    return cutValue(def);
+}
+
+bool Snapshot::ReplaceSectionsAtEnd(const std::vector<SectionEntries> &sections) const
+{
+    const FileIO::FolderLock lock(FileIO::folderOfFile(m_file));
+    // A program that does not ask for the file's lock changed it after all: the sections go
+    // into the file as it is now, as a change that reads the file itself would put them.
+    if (FileIO::identityOf(m_file) != m_identity) {
+        return changeLocked(m_file,
+                            [&](Document &doc) { return replaceSectionsAtEnd(doc, sections); });
+    }
+    // Missing when read and missing still: an empty file.
+    if (m_error != 0 && m_error != ENOENT)
+        return false;
+    std::string_view all, head, tail;
+    if (m_error == 0) {
+        all = m_bytes.view();
+        const std::string_view textPart = IniText::textPart(all);
+        head = textPart.substr(0, textPart.size() - m_text.size());
+        tail = all.substr(textPart.size());
+    }
+    std::string bytes;
+    SectionMover mover(m_text, sections);
+    if (mover.applies()) {
+        bytes.append(head).append(mover.replaced()).append(tail);
+        if (bytes == all)
+            return true;
+    } else {
+        Document doc;
+        parse(all, doc);
+        if (!replaceSectionsAtEnd(doc, sections))
+            return true;
+        bytes = doc.bytes();
+    }
+    return FileIO::writeFileAtomic(m_file, bytes) == 0;
 }
 
 } // namespace PrivateProfile

@@ -12,7 +12,12 @@
 // A replaced key line keeps its own text up to the value; new lines end with CR LF. A call that
 // changes nothing leaves the file untouched.
 
+#include "FileIO.h"
+#include "IniText.h"
+
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -81,6 +86,50 @@ struct SectionEntries
     std::vector<std::pair<std::string, std::string>> entries;
 };
 bool ReplaceSectionsAtEnd(const std::string &file, const std::vector<SectionEntries> &sections);
+
+// A file read once, for an operation that makes many reads and at most one change: the reads
+// above answered from the bytes as they were read, by the same rules, and ReplaceSectionsAtEnd
+// applied to them. A read costs what it returns and the section it looks in, not the whole file,
+// so an operation over every section of a large file costs the file's size once.
+class Snapshot
+{
+public:
+    // Reads the file; a missing file, or one that cannot be read, reads as empty (see Error).
+    explicit Snapshot(std::string file);
+    ~Snapshot();
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+    const std::string &File() const { return m_file; }
+    // The errno value of the reading: 0 when it was read, ENOENT when it is missing.
+    int Error() const { return m_error; }
+    // The text the reads see: before the first NUL, without a byte-order mark.
+    std::string_view Text() const { return m_text; }
+
+    std::vector<std::string> SectionNames() const;
+    std::vector<SectionHeader> FindSections(const std::string &section) const;
+    // GetSectionEntries.
+    std::vector<std::pair<std::string, std::string>>
+    Entries(const std::string &section, size_t maxValueLength = MaxValueLength) const;
+    std::string GetString(const std::string &section, const std::string &key,
+                          const std::string &def) const;
+
+    // ReplaceSectionsAtEnd of the file as it was read, without reading it again, in one rewrite
+    // of the file (none when nothing changes). The caller holds the file against other changes
+    // from before the reading (DataFileLock); should the file have changed all the same, the
+    // sections are replaced in the file as it is now, so that the change is not lost. False when
+    // the file cannot be read (other than missing) or replaced, leaving it as it was.
+    bool ReplaceSectionsAtEnd(const std::vector<SectionEntries> &sections) const;
+
+private:
+    struct Index;
+    std::string m_file;
+    int m_error = 0;
+    FileIO::FileBytes m_bytes;
+    FileIO::FileIdentity m_identity;
+    std::string_view m_text;
+    std::unique_ptr<Index> m_index;
+};
 
 // Removes the key from every section of that name; false when the file cannot be rewritten.
 bool DeleteKey(const std::string &file, const std::string &section, const std::string &key);

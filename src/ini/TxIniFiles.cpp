@@ -1941,6 +1941,67 @@ void TwIniFile::ReplaceSectionsAtEnd(
         throwUnableToWrite(FileName());
 }
 
+namespace {
+
+// The entries as the profile routines take them, checked before anything is written: each key and
+// value trimmed as a line's, keys that are blank left out.
+std::vector<PrivateProfile::SectionEntries>
+checkedSections(const std::string &fileName,
+                const std::vector<std::pair<std::string, TwIniFile::Entries>> &sections)
+{
+    std::vector<PrivateProfile::SectionEntries> all;
+    all.reserve(sections.size());
+    for (const auto &[section, entries] : sections) {
+        checkProfileEntry(fileName, section, "k", "");
+        PrivateProfile::SectionEntries checked{section, {}};
+        checked.entries.reserve(entries.size());
+        for (const auto &[key, value] : entries) {
+            std::string name(trim(key));
+            if (name.empty())
+                continue;
+            std::string text(trim(value));
+            checkProfileEntry(fileName, section, name, text);
+            checked.entries.emplace_back(std::move(name), std::move(text));
+        }
+        all.push_back(std::move(checked));
+    }
+    return all;
+}
+
+} // namespace
+
+void TwIniFile::ReplaceSectionEntriesAtEnd(
+    const std::vector<std::pair<std::string, Entries>> &sections)
+{
+    if (!PrivateProfile::ReplaceSectionsAtEnd(FileName(), checkedSections(FileName(), sections)))
+        throwUnableToWrite(FileName());
+}
+
+void TwIniFile::ReplaceSectionEntriesAtEnd(
+    const PrivateProfile::Snapshot &read,
+    const std::vector<std::pair<std::string, Entries>> &sections)
+{
+    if (read.File() != FileName())
+        throw std::logic_error("The file read is " + read.File() + ", not " + FileName());
+    if (!read.ReplaceSectionsAtEnd(checkedSections(FileName(), sections)))
+        throwUnableToWrite(FileName());
+}
+
+bool ReadIntegerText(std::string_view text, int32_t &value)
+{
+    return parseInt32(text, value);
+}
+
+bool ReadRealText(std::string_view text, double &value)
+{
+    return parseReal(text, value);
+}
+
+std::string RealText(double value)
+{
+    return formatReal(value);
+}
+
 bool SplitNameValue(const std::string &line, std::string &name, std::string &value)
 {
     const size_t eq = line.find('=');

@@ -33,6 +33,10 @@
 #include <utility>
 #include <vector>
 
+namespace PrivateProfile {
+class Snapshot;
+}
+
 // Raised when a write into an INI file is refused ("Unable to write to <file>"), and when a
 // section name, key or value cannot be stored as one line of INI text.
 class EIniFileException : public std::runtime_error
@@ -438,8 +442,25 @@ public:
     // file. Refuses, writing nothing, when any section would be refused.
     void ReplaceSectionsAtEnd(
         const std::vector<std::pair<std::string, std::vector<std::string>>> &sections);
+
+    // A section's keys and values, each taken as the line "key=value" would give them.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    // ReplaceSectionsAtEnd of keys and values given as they are, not as lines to split.
+    void ReplaceSectionEntriesAtEnd(const std::vector<std::pair<std::string, Entries>> &sections);
+    // The same applied to this file as `read` read it, without reading it again: for a change
+    // made under the file's lock from before the reading (see PrivateProfile::Snapshot).
+    // Raises std::logic_error when `read` is of another file.
+    void ReplaceSectionEntriesAtEnd(const PrivateProfile::Snapshot &read,
+                                    const std::vector<std::pair<std::string, Entries>> &sections);
 };
 
 // Splits a line at its first "=" into name and value, each trimmed of bytes 0..32. Without "="
 // returns false with both empty.
 bool SplitNameValue(const std::string &line, std::string &name, std::string &value);
+
+// The text rules of the typed values on their own, as the typed reads and writes apply them: an
+// integer or a real read from a text (false for a text that is not one), and
+// the text a real is written as.
+bool ReadIntegerText(std::string_view text, int32_t &value);
+bool ReadRealText(std::string_view text, double &value);
+std::string RealText(double value);

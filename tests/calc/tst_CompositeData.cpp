@@ -2,10 +2,12 @@
 
 #include "DataFileLock.h"
 #include "Format.h"
+#include "IniText.h"
 #include "NumberText.h"
 #include "TempFolderTest.h"
 #include "TestSupport.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -682,6 +684,138 @@ TEST_F(CompositeData, ClampedThicknessesAreWrittenReadablyInTheNote)
         EXPECT_EQ(note.substr(note.size() - expected.size()), expected) << note;
         EXPECT_LT(note.size(), 200u) << note;
     }
+}
+
+} // namespace
+
+namespace {
+
+// --- Each file read once for an operation over many composites --------------------------------
+
+const std::string ThreeWalls = "[A]\r\nCount=1\r\nLine1=Brick, 110\r\n\r\n"
+                               "[B]\r\nCount=2\r\nLine1=Plaster, 15\r\nLine2=Brick, 100\r\n\r\n"
+                               "[C]\r\nCount=1\r\nLine1=brick, 50\r\n";
+
+// Another program that does not ask for the lock changes materials.dat while a refresh runs: the
+// refresh calculates every composite with the materials as it read them at its start, so its
+// results are those of a refresh without the change.
+TEST_F(CompositeData, RefreshCalculatesEveryCompositeWithTheMaterialsItReadFirst)
+{
+    write("composition.dat", ThreeWalls);
+    {
+        TMaterialsDatabase materials(m_materials);
+        RefreshAllComposites(m_composites, materials, m_units);
+    }
+    const std::string unchanged = read("composition.dat");
+
+    write("composition.dat", ThreeWalls);
+    TMaterialsDatabase materials(m_materials);
+    std::vector<double> brickK;
+    RefreshAllComposites(m_composites, materials, m_units,
+                         [&](const TCompositeReading &reading, const TCompositeView &) {
+                             for (const TReadLayer &layer : reading.Layers) {
+                                 if (IniText::equalsIgnoreCase(layer.Material, "Brick"))
+                                     brickK.push_back(layer.Values.k);
+                             }
+                             write("materials.dat", "[Brick]\r\nk=9\r\n[Plaster]\r\nk=9\r\n");
+                         });
+    EXPECT_EQ(brickK, (std::vector<double>{0.77, 0.77, 0.77}));
+    EXPECT_EQ(read("composition.dat"), unchanged);
+}
+
+// The composites file and the materials database each read once for reading every composite;
+// what was read answers every later read, whatever happens to the files meanwhile.
+TEST_F(CompositeData, ManyCompositesAreReadFromOneReadingOfEachFile)
+{
+    write("composition.dat", ThreeWalls);
+    const TCompositesFile file(m_composites);
+    TMaterialsDatabase materials(m_materials);
+    EXPECT_EQ(materials.Loads(), 0);
+    const TNameIndex names(materials.ReadNames());
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_composites)));
+    write("materials.dat", "");
+
+    EXPECT_EQ(file.ReadNames(), (std::vector<std::string>{"A", "B", "C"}));
+    std::vector<std::string> layers;
+    for (const std::string &name : file.ReadNames()) {
+        const TCompositeReading reading
+            = file.Read(name, materials, names, m_units.Columns.Field(lcThickness));
+        EXPECT_TRUE(reading.Missing.empty()) << name;
+        for (const TReadLayer &layer : reading.Layers)
+            layers.push_back(layer.Material + " " + Format("%g", {layer.Values.k}));
+    }
+    EXPECT_EQ(layers, (std::vector<std::string>{"Brick 0.77", "Plaster 0.5", "Brick 0.77",
+                                                "brick 0.77"}));
+    EXPECT_EQ(materials.Summary("Plaster"), "k=0.5000, ro=1300, Cp=1.000");
+    EXPECT_EQ(materials.ReadSource("Brick"), "");
+    EXPECT_EQ(materials.Loads(), 1);
+
+    // A new operation reads the file as it is now.
+    materials.Reload();
+    EXPECT_TRUE(materials.ReadNames().empty());
+    EXPECT_EQ(materials.Read("Brick").k, 0);
+    EXPECT_EQ(materials.Loads(), 2);
+}
+
+// What the one reading gives is what reading each composite on its own gives, messages and all:
+// the other sections of a name, a line that cannot be read with its line number, a material that
+// is missing, a thickness kept within the range.
+TEST_F(CompositeData, OneReadingReadsEachCompositeAsReadingItAloneDoes)
+{
+    write("composition.dat", "; walls\r\n[Wall]\r\nCount=2\r\nLine1=Brick, 110\r\n"
+                             "Line2=Stone, 20000\r\n\r\n[Odd]\r\nCount=3\r\nLine1=Plaster, 15\r\n"
+                             "line2=Brick 3\r\n\r\n[WALL]\r\nCount=0\r\n[ [x] ]\r\n"
+                             "[Gap]\r\nCount=2\r\nLine1=Cavity, 50\r\n");
+    const TCompositesFile file(m_composites);
+    TMaterialsDatabase materials(m_materials);
+    const std::vector<std::string> names = materials.ReadNames();
+    const TNumField &thickness = m_units.Columns.Field(lcThickness);
+    ASSERT_EQ(file.ReadNames(), ReadCompositeNames(m_composites));
+    for (const std::string &name : file.ReadNames()) {
+        const TCompositeReading once = file.Read(name, materials, TNameIndex(names), thickness);
+        const TCompositeReading alone = ReadComposite(m_composites, name, materials, names,
+                                                      thickness);
+        EXPECT_EQ(once.Notes, alone.Notes) << name;
+        EXPECT_EQ(once.Missing, alone.Missing) << name;
+        ASSERT_EQ(once.Error.has_value(), alone.Error.has_value()) << name;
+        if (once.Error) {
+            EXPECT_STREQ(once.Error->what(), alone.Error->what());
+        }
+        ASSERT_EQ(once.Layers.size(), alone.Layers.size()) << name;
+    }
+    const TCompositeReading odd = file.Read("odd", materials, names, thickness);
+    ASSERT_TRUE(odd.Error);
+    EXPECT_EQ(std::string(odd.Error->what()),
+              "Composite \"odd\" in " + m_composites + " (line 10), Line2=Brick 3: the line has no "
+              "comma before the thickness");
+    const TCompositeReading wall = file.Read("Wall", materials, names, thickness);
+    EXPECT_EQ(wall.Missing, (std::vector<std::string>{"Stone"}));
+    ASSERT_EQ(wall.Notes.size(), 2u);
+    EXPECT_NE(wall.Notes[1].find("(line 5), Line2: the thickness 20000.0 mm is outside"),
+              std::string::npos)
+        << wall.Notes[1];
+    const TCompositeReading gap = file.Read("Gap", materials, names, thickness);
+    ASSERT_TRUE(gap.Error);
+    EXPECT_EQ(std::string(gap.Error->what()),
+              "Composite \"Gap\" in " + m_composites + " (line 15), Line2: the line is missing "
+              "(Count=2)");
+}
+
+TEST_F(CompositeData, WritingWhatWasReadRefusesAnotherFilesReading)
+{
+    write("composition.dat", ThreeWalls);
+    write("other.dat", ThreeWalls);
+    const TCompositesFile other(path("other.dat"));
+    TCompositesLock lock(m_composites);
+    EXPECT_THROW(lock.WriteAll({{"A", 0, 0, 0, 0, {}}}, other), std::logic_error);
+    EXPECT_EQ(read("composition.dat"), ThreeWalls);
+    EXPECT_EQ(CompositeSectionEntries({"A", 1, 2, 0.5, 3, {{"  Brick", 10}}}),
+              (std::vector<std::pair<std::string, std::string>>{{"Uo", "1"},
+                                                                {"Cw", "2"},
+                                                                {"e", "0.5"},
+                                                                {"Lo", "3"},
+                                                                {"Count", "1"},
+                                                                {"Line1", "  Brick, 10.0"}}));
 }
 
 } // namespace

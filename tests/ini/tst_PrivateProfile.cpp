@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -279,6 +282,175 @@ TEST_F(ProfileFixture, FindSectionsGivesEverySpellingWithItsLine)
     EXPECT_EQ(FindSections(file, "Other").size(), 1u);
     EXPECT_TRUE(FindSections(file, "none").empty());
     EXPECT_TRUE(FindSections(path("missing.dat"), "Wall").empty());
+}
+
+} // namespace
+
+namespace {
+
+// --- A file read once --------------------------------------------------------------------------
+
+// INI text of every kind the routines meet, made at random: headers of names that differ in case
+// or blanks, headers that are not headers, keys with odd spacing, blank names, repeated keys,
+// bare lines, comments, all three line ends, a byte-order mark, no line end at the very end,
+// text after a NUL.
+std::string randomIniText(std::mt19937 &random)
+{
+    static const char *const lines[] = {
+        "[Wall]", "[ wall ]", "[WALL]", "[Other]", "[]", "[x]y", "[Caf\xC3\xA9]", "[CAF\xC3\x89]",
+        "[New]", "Line1=Brick, 0.1", "  line1 =  Plaster  ", "Count=2", "count=3", "k=v=w",
+        "=no name", "bare line", "; comment", "", "\t", " [Other] ", "A b = c", "x=\xE9t\xE9",
+    };
+    static const char *const ends[] = {"\r\n", "\n", "\r"};
+    std::uniform_int_distribution<size_t> line(0, std::size(lines) - 1), end(0, 2);
+    std::uniform_int_distribution<int> count(0, 30), percent(0, 99);
+    std::string text = percent(random) < 10 ? "\xEF\xBB\xBF" : "";
+    for (int i = count(random); i > 0; --i)
+        text.append(lines[line(random)]).append(i > 1 || percent(random) < 70 ? ends[end(random)] : "");
+    if (percent(random) < 10)
+        text.append(std::string(1, '\0')).append("[Wall]\r\nafter=nul\r\n");
+    return text;
+}
+
+const char *const someSections[] = {"Wall", " WALL ", "wall", "Other", "New", "Caf\xC3\xA9",
+                                    "caf\xC3\xA9", "x", "", "Missing"};
+const char *const someKeys[] = {"Line1", "line1", "Count", "k", "A b", "x", "none", ""};
+
+TEST_F(ProfileFixture, FileReadOnceReadsAsTheRoutinesReadTheFile)
+{
+    std::mt19937 random(20240307);
+    for (int round = 0; round < 200; ++round) {
+        const std::string text = randomIniText(random);
+        const std::string file = write("composition.dat", text);
+        const Snapshot loaded(file);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        EXPECT_EQ(loaded.Error(), 0);
+        EXPECT_EQ(loaded.SectionNames(), GetSectionNames(file));
+        for (const char *section : someSections) {
+            const std::vector<SectionHeader> headers = loaded.FindSections(section);
+            const std::vector<SectionHeader> expected = FindSections(file, section);
+            ASSERT_EQ(headers.size(), expected.size()) << section;
+            for (size_t i = 0; i < headers.size(); ++i) {
+                EXPECT_EQ(headers[i].name, expected[i].name);
+                EXPECT_EQ(headers[i].line, expected[i].line);
+            }
+            EXPECT_EQ(loaded.Entries(section), GetSectionEntries(file, section)) << section;
+            EXPECT_EQ(loaded.Entries(section, 3), GetSectionEntries(file, section, 3));
+            for (const char *key : someKeys)
+                EXPECT_EQ(loaded.GetString(section, key, " def "),
+                          GetString(file, section, key, " def "))
+                    << section << "/" << key;
+        }
+    }
+}
+
+TEST_F(ProfileFixture, FileReadOnceOfAMissingFileOrAFolderIsEmpty)
+{
+    const Snapshot missing(path("missing.dat"));
+    EXPECT_EQ(missing.Error(), ENOENT);
+    EXPECT_TRUE(missing.SectionNames().empty());
+    EXPECT_EQ(missing.GetString("Wall", "Line1", "def"), "def");
+    QDir(QString::fromStdString(m_dir.path().toStdString())).mkdir("folder.dat");
+    const Snapshot folder(path("folder.dat"));
+    EXPECT_EQ(folder.Error(), EISDIR);
+    EXPECT_TRUE(folder.Entries("Wall").empty());
+}
+
+// Many keys in one section: past the few that are compared one by one.
+TEST_F(ProfileFixture, FileReadOnceListsEachKeyOfALongSectionOnce)
+{
+    std::string text = "[Wall]\r\n";
+    for (int i = 1; i <= 40; ++i)
+        text += "Line" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 40; i += 3)
+        text += "LINE" + std::to_string(i) + "=again\r\n";
+    const std::string file = write("composition.dat", text);
+    const auto entries = Snapshot(file).Entries("wall");
+    ASSERT_EQ(entries.size(), 40u);
+    EXPECT_EQ(entries, GetSectionEntries(file, "wall"));
+    EXPECT_EQ(entries[39], (std::pair<std::string, std::string>{"Line40", "40"}));
+}
+
+// The sections to replace in a round: names in other cases and with blanks, new ones, entries
+// whose keys repeat in another case. Now and then a name twice, or a key whose line reads back
+// under another name, which the one-pass way leaves to the document's.
+std::vector<SectionEntries> randomSections(std::mt19937 &random)
+{
+    std::uniform_int_distribution<size_t> section(0, std::size(someSections) - 1),
+        key(0, std::size(someKeys) - 2);
+    std::uniform_int_distribution<int> count(0, 5), percent(0, 99);
+    std::vector<SectionEntries> sections;
+    std::vector<std::string> taken;
+    for (int i = count(random); i > 0; --i) {
+        std::string name = someSections[section(random)];
+        const bool again = std::any_of(taken.begin(), taken.end(), [&](const std::string &t) {
+            return QString::fromStdString(t).trimmed().compare(
+                       QString::fromStdString(name).trimmed(), Qt::CaseInsensitive)
+                   == 0;
+        });
+        if (again && percent(random) < 80)
+            continue;
+        taken.push_back(name);
+        SectionEntries s{name, {}};
+        for (int k = count(random); k > 0; --k)
+            s.entries.emplace_back(someKeys[key(random)], "v" + std::to_string(percent(random)));
+        if (percent(random) < 5)
+            s.entries.emplace_back("; not a key", "1");
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+TEST_F(ProfileFixture, FileReadOnceReplacesSectionsAsTheFileChangeDoes)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = randomIniText(random);
+        const std::vector<SectionEntries> sections = randomSections(random);
+        const std::string byFile = write("byfile.dat", text);
+        const std::string once = write("once.dat", text);
+        const Snapshot loaded(once);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        ASSERT_TRUE(ReplaceSectionsAtEnd(byFile, sections));
+        ASSERT_TRUE(loaded.ReplaceSectionsAtEnd(sections));
+        ASSERT_EQ(read("once.dat"), read("byfile.dat")) << "round " << round;
+    }
+}
+
+TEST_F(ProfileFixture, FileReadOnceKeepsAChangeMadeSinceTheReading)
+{
+    const std::string file = write("composition.dat", duplicates);
+    const Snapshot loaded(file);
+    // Another program, not asking for the file's lock, adds a section meanwhile.
+    const std::string changed = duplicates + "\r\n[Late]\r\nk=1\r\n";
+    write("composition.dat", changed);
+    ASSERT_TRUE(loaded.ReplaceSectionsAtEnd({{"Other", {{"x", "2"}}}}));
+    const std::string expected = write("expected.dat", changed);
+    ASSERT_TRUE(ReplaceSectionsAtEnd(expected, {{"Other", {{"x", "2"}}}}));
+    EXPECT_EQ(read("composition.dat"), read("expected.dat"));
+    EXPECT_NE(read("composition.dat").find("[Late]"), std::string::npos);
+}
+
+TEST_F(ProfileFixture, FileReadOnceThatCannotBeReplacedStaysAsItWas)
+{
+    const std::string file = write("composition.dat", duplicates);
+    const Snapshot loaded(file);
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_FALSE(loaded.ReplaceSectionsAtEnd({{"Other", {{"x", "2"}}}}));
+        // A replacement that changes nothing writes nothing, so it cannot fail.
+        EXPECT_TRUE(loaded.ReplaceSectionsAtEnd({{"Wall", {{"Line1", "first"}}}}));
+    }
+    EXPECT_EQ(read("composition.dat"), duplicates);
+    EXPECT_EQ(entries(), QStringList{"composition.dat"});
+
+    QDir(m_dir.path()).mkdir("folder.dat");
+    EXPECT_FALSE(Snapshot(path("folder.dat")).ReplaceSectionsAtEnd({{"Other", {{"x", "2"}}}}));
+
+    // A file missing when read and still missing is made.
+    const Snapshot missing(path("new.dat"));
+    ASSERT_TRUE(missing.ReplaceSectionsAtEnd({{"New", {{"k", "1"}}}}));
+    EXPECT_EQ(read("new.dat"), "[New]\r\nk=1\r\n");
 }
 
 } // namespace
