@@ -78,6 +78,19 @@ struct TStringHash::Packed
         return runsBytes(count) + count * sizeof(Slot) + ((count * 4 + 7) & ~size_t(7));
     }
 
+    // Writes the BucketCount + 1 run starts at the start of a block of `count` items.
+    static void writeRuns(char *base, const uint32_t *runs, size_t count)
+    {
+        for (size_t b = 0; b <= BucketCount && !small(count); ++b) {
+            if (narrow(count)) {
+                const auto v = uint16_t(runs[b]);
+                std::memcpy(base + b * 2, &v, 2);
+            } else {
+                std::memcpy(base + b * 4, &runs[b], 4);
+            }
+        }
+    }
+
     const char *base;
     size_t count;
     bool keys = true; // a block without keys ends after the slots
@@ -240,14 +253,7 @@ void TStringHash::AssignHashed(const Hashed *items, size_t count, size_t stride)
     std::unique_ptr<uint64_t[], LargeMemory::LargeDeleter> block(
         static_cast<uint64_t *>(LargeMemory::acquireLarge(bytes)));
     char *base = reinterpret_cast<char *>(block.get());
-    for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
-        if (Packed::narrow(count)) {
-            const auto v = uint16_t(runs[b]);
-            std::memcpy(base + b * 2, &v, 2);
-        } else {
-            std::memcpy(base + b * 4, &runs[b], 4);
-        }
-    }
+    Packed::writeRuns(base, runs, count);
     if (!Packed::small(count))
         std::memset(base + (BucketCount + 1) * (Packed::narrow(count) ? 2 : 4), 0,
                     Packed::runsBytes(count) - (BucketCount + 1) * (Packed::narrow(count) ? 2 : 4));
@@ -292,14 +298,7 @@ void TStringHash::pack(const std::vector<Placed> &order, const uint32_t *runs)
         static_cast<uint64_t *>(LargeMemory::acquireLarge(bytes)));
     std::memset(block.get(), 0, bytes);
     char *base = reinterpret_cast<char *>(block.get());
-    for (size_t b = 0; b <= BucketCount && !Packed::small(count); ++b) {
-        if (Packed::narrow(count)) {
-            const auto v = uint16_t(runs[b]);
-            std::memcpy(base + b * 2, &v, 2);
-        } else {
-            std::memcpy(base + b * 4, &runs[b], 4);
-        }
-    }
+    Packed::writeRuns(base, runs, count);
     auto *slots = reinterpret_cast<Packed::Slot *>(base + Packed::runsBytes(count));
     char *offsets = base + Packed::runsBytes(count) + count * sizeof(Packed::Slot);
     size_t record = Packed::recordsAt(count);
