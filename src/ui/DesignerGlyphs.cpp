@@ -1,41 +1,26 @@
 #include "DesignerGlyphs.h"
 
+#include "GlyphPainter.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
+
+#include <cmath>
 
 namespace {
 
-const QColor Outline(64, 64, 64);
+using GlyphPainter::Edges;
+using GlyphPainter::Outline;
 
 // A 16 x 16 image drawn by `draw` on a transparent ground, antialiased.
-template<class Draw>
-QIcon drawn(Draw draw)
+QIcon drawn(const GlyphPainter::Draw &draw)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return QIcon(pixmap);
+    return GlyphPainter::drawIcon(draw, Edges::Smooth);
 }
 
 void drawSheet(QPainter &p, const QRectF &r)
 {
-    QPainterPath sheet;
-    sheet.moveTo(r.left(), r.top());
-    sheet.lineTo(r.right() - 3, r.top());
-    sheet.lineTo(r.right(), r.top() + 3);
-    sheet.lineTo(r.right(), r.bottom());
-    sheet.lineTo(r.left(), r.bottom());
-    sheet.closeSubpath();
-    p.setPen(QPen(Outline, 1));
-    p.setBrush(Qt::white);
-    p.drawPath(sheet);
-    p.setPen(QPen(QColor(120, 120, 120), 1));
-    for (qreal y = r.top() + 4; y < r.bottom() - 1; y += 2.5)
-        p.drawLine(QPointF(r.left() + 2, y), QPointF(r.right() - 2, y));
+    GlyphPainter::drawSheet(p, r.topLeft(), r.bottomRight());
+    GlyphPainter::drawTextLines(p, r.topLeft(), r.bottomRight(), 4, 2.5, QColor(120, 120, 120));
 }
 
 // Courses of bricks: the wall the program builds.

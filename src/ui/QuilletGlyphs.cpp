@@ -1,42 +1,28 @@
 #include "QuilletGlyphs.h"
 
+#include "GlyphPainter.h"
+
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 namespace {
 
+using GlyphPainter::Edges;
+
+// A sheet with its top right corner folded.
 void drawPage(QPainter &p, const QRect &r)
 {
-    // A sheet with its top right corner folded.
-    QPainterPath sheet;
-    sheet.moveTo(r.left(), r.top());
-    sheet.lineTo(r.right() - 3, r.top());
-    sheet.lineTo(r.right(), r.top() + 3);
-    sheet.lineTo(r.right(), r.bottom());
-    sheet.lineTo(r.left(), r.bottom());
-    sheet.closeSubpath();
-    p.setPen(QColor(64, 64, 64));
-    p.setBrush(Qt::white);
-    p.drawPath(sheet);
+    GlyphPainter::drawSheet(p, r.topLeft(), r.bottomRight());
     p.drawLine(r.right() - 3, r.top(), r.right() - 3, r.top() + 3);
     p.drawLine(r.right() - 3, r.top() + 3, r.right(), r.top() + 3);
 }
 
 void drawTextLines(QPainter &p, const QRect &r)
 {
-    p.setPen(QColor(110, 110, 110));
-    for (int y = r.top() + 5; y < r.bottom() - 1; y += 2)
-        p.drawLine(r.left() + 2, y, r.right() - 2, y);
+    GlyphPainter::drawTextLines(p, r.topLeft(), r.bottomRight(), 5, 2, QColor(110, 110, 110));
 }
 
-} // namespace
-
-QIcon QuilletGlyph(TQuilletGlyph glyph)
+void drawGlyph(QPainter &p, TQuilletGlyph glyph)
 {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
     switch (glyph) {
     case TQuilletGlyph::New:
         drawPage(p, QRect(3, 1, 10, 14));
@@ -62,7 +48,6 @@ QIcon QuilletGlyph(TQuilletGlyph glyph)
         p.drawRect(3, 9, 9, 5);
         break;
     case TQuilletGlyph::Cut:
-        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(60, 60, 60), 1.5));
         p.drawLine(QPointF(4, 1), QPointF(10.5, 10));
         p.drawLine(QPointF(12, 1), QPointF(5.5, 10));
@@ -86,25 +71,30 @@ QIcon QuilletGlyph(TQuilletGlyph glyph)
         drawTextLines(p, QRect(6, 4, 9, 11));
         break;
     }
-    p.end();
-    return QIcon(pixmap);
+}
+
+} // namespace
+
+QIcon QuilletGlyph(TQuilletGlyph glyph)
+{
+    // The scissors are the one glyph of curves; the others keep to whole pixels.
+    const Edges edges = glyph == TQuilletGlyph::Cut ? Edges::Smooth : Edges::Sharp;
+    return GlyphPainter::drawIcon([glyph](QPainter &p) { drawGlyph(p, glyph); }, edges);
 }
 
 QPixmap BookmarkGlyph(int number)
 {
-    QPixmap pixmap(12, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(0, 40, 120));
-    p.setBrush(QColor(40, 90, 200));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 11, 13), 2, 2);
-    QFont font = p.font();
-    font.setPixelSize(10);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, 12, 14), Qt::AlignCenter, QString::number(number));
-    p.end();
-    return pixmap;
+    return GlyphPainter::drawPixmap(
+        [number](QPainter &p) {
+            p.setPen(QColor(0, 40, 120));
+            p.setBrush(QColor(40, 90, 200));
+            p.drawRoundedRect(QRectF(0.5, 0.5, 11, 13), 2, 2);
+            QFont font = p.font();
+            font.setPixelSize(10);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRect(0, 0, 12, 14), Qt::AlignCenter, QString::number(number));
+        },
+        Edges::Smooth, QSize(12, 14));
 }
