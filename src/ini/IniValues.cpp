@@ -467,3 +467,18 @@ void TCustomIniFile::WriteTimeOnly(const std::string &section, const std::string
 {
     WriteText(section, key, formatTime(splitDateTime(m_fileName, value).second));
 }
+
+bool ReadIntegerText(std::string_view text, int32_t &value)
+{
+    return parseInt32(text, value);
+}
+
+bool ReadRealText(std::string_view text, double &value)
+{
+    return parseReal(text, value);
+}
+
+std::string RealText(double value)
+{
+    return formatReal(value);
+}

@@ -185,21 +185,6 @@ void TwIniFile::ReplaceSectionEntriesAtEnd(
         throwUnableToWrite(FileName());
 }
 
-bool ReadIntegerText(std::string_view text, int32_t &value)
-{
-    return parseInt32(text, value);
-}
-
-bool ReadRealText(std::string_view text, double &value)
-{
-    return parseReal(text, value);
-}
-
-std::string RealText(double value)
-{
-    return formatReal(value);
-}
-
 bool SplitNameValue(const std::string &line, std::string &name, std::string &value)
 {
     const size_t eq = line.find('=');
