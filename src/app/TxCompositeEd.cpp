@@ -5,8 +5,6 @@
 #include "DesignerGlyphs.h"
 #include "DesignerSettings.h"
 #include "EditorText.h"
-#include "FmtEditRules.h"
-#include "InputRanges.h"
 #include "Format.h"
 #include "TxAppPaths.h"
 #include "TxColGrids.h"
@@ -36,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -858,15 +857,12 @@ void TCompositeEdForm::AddBtnClick()
     m_modified = true;
     m_layerL = numberOf(m_thicknessEd->GetValue());
     // The table's thickness column takes 0 to 10000 mm only, as typed into a cell.
-    const TNumField &column = ColumnField(lcThickness);
-    double shown = double(ToDisplay(column.Offset(), column.Factor(), m_layerL));
-    if (!CheckRangeValue(shown, column.DisplayRangeLo(), column.DisplayRangeHi())) {
-        const double kept = double(FromDisplay(column.Offset(), column.Factor(), shown));
-        ShowMessage(fromBytes("The thickness " + MillimetreText(m_layerL) + " is outside "
-                              + MillimetreText(column.RangeLo()) + " to "
-                              + MillimetreText(column.RangeHi()) + "; " + MillimetreText(kept)
-                              + " is used instead."));
-        m_layerL = kept;
+    const TKeptThickness kept = KeepThicknessInColumn(ColumnField(lcThickness), m_layerL);
+    if (!kept.Note.empty()) {
+        std::string note = kept.Note;
+        note.front() = char(std::toupper(static_cast<unsigned char>(note.front())));
+        ShowMessage(fromBytes(note));
+        m_layerL = kept.Thickness;
         m_thicknessEd->SetValue(m_layerL);
     }
     GetLayerProperties();
@@ -910,7 +906,7 @@ void TCompositeEdForm::ThicknessEdExit()
 {
     m_layerL = numberOf(m_thicknessEd->GetValue());
     if (m_layerK != 0)
-        m_layerR = 0.001 * m_layerL / m_layerK;
+        m_layerR = ConductiveResistance(m_layerL, m_layerK);
 }
 
 void TCompositeEdForm::WallGridDoSetData(int, int)
@@ -1048,51 +1044,34 @@ WallLayer TCompositeEdForm::RowValues(int row)
         m_wallGrid->GetCellNumber(lcSpecificHeat, row)};
 }
 
-void TCompositeEdForm::CalcRow(int row)
-{
-    const WallLayer layer = RowValues(row);
-    m_layerL = layer.L;
-    m_layerK = layer.k;
-    m_layerRo = layer.ro;
-    m_layerCp = layer.Cp;
-    // A conductive layer's R follows from its thickness; a fixed resistance keeps its cell's.
-    m_layerR = CalcWall({layer}, {}).R.front();
-    m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
-}
-
 void TCompositeEdForm::CalcComposite()
 {
+    // The rows read once, and the calculation strativo-calc prints, run once: the R column's
+    // rounding is in it, as the table shows R.
     std::vector<WallLayer> rows;
     rows.reserve(size_t(DataRowCount()));
-    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        CalcRow(row);
-        rows.push_back({m_layerL, m_layerK, m_layerR, m_layerRo, m_layerCp});
-    }
-    // Rt and Cw from the layers as the cells give them, each conductive R unrounded.
+    for (int row = 1; row < m_wallGrid->RowCount(); ++row)
+        rows.push_back(RowValues(row));
     const WallResult result = CalcLayerTable(rows, ColumnField(lcResistance));
+    // A conductive row shows the R of its thickness; a fixed resistance keeps its own.
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_wallGrid->SetCellValue(lcResistance, int(i) + 1, result.R[i]);
+    // The working values of the layer in hand are the last row's afterwards.
+    if (!rows.empty()) {
+        const WallLayer &last = rows.back();
+        m_layerL = last.L;
+        m_layerK = last.k;
+        m_layerRo = last.ro;
+        m_layerCp = last.Cp;
+        m_layerR = result.R.back();
+    }
     m_totalR = result.Rt;
     m_totalC = result.Cw;
+    m_totalL = result.Lo;
     m_uoEd->SetValue(result.Uo);
     m_cpEd->SetValue(result.Cw);
-    CalcResistanceFraction();
-}
-
-void TCompositeEdForm::CalcResistanceFraction()
-{
-    // The second pass sees every layer as the table now shows it, R included: each layer is
-    // taken as the fixed resistance its R cell shows.
-    std::vector<WallLayer> rows;
-    rows.reserve(size_t(DataRowCount()));
-    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        WallLayer layer = RowValues(row);
-        layer.k = 0;
-        rows.push_back(layer);
-    }
-    const WallResult shown = CalcWall(rows, {});
-    m_totalL = shown.Lo;
-    const double fraction = m_totalR != 0 ? shown.Ri / m_totalR : 0.0;
-    m_loEd->SetValue(m_totalL);
-    m_rFractEd->SetValue(fraction);
+    m_loEd->SetValue(result.Lo);
+    m_rFractEd->SetValue(result.RiRt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1126,10 +1105,7 @@ TMaterial TCompositeEdForm::CheckedMaterial(const std::string &name)
         wrong.push_back(name + " (" + problem + ")");
     if (!wrong.empty()) {
         // Reported as a material the database cannot give, and counted as zero.
-        if (!MaterialValueProblems(m, false).empty())
-            m = TMaterial{m.L, 0, 0, 0, 0};
-        if (!std::isfinite(m.L))
-            m.L = 0;
+        m = UsableMaterial(m);
         ShowMissing(wrong);
     }
     return m;
