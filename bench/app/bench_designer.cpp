@@ -345,6 +345,27 @@ int main(int argc, char **argv)
     std::printf("designer window, Read of one composite: median %.2f ms, slowest %.2f ms\n",
                 median(windowReads), *std::max_element(windowReads.begin(), windowReads.end()));
 
+    // One recalculation, as every change of the table makes it, of a composite of 12 layers.
+    std::string largest;
+    for (int i = 0; i < CompositeCount && largest.empty(); ++i) {
+        const TCompositeReading reading
+            = ReadComposite(compositesFile, compositeName(i), materials, materials.ReadNames(),
+                            units.Columns.Field(lcThickness));
+        if (reading.Layers.size() == 12)
+            largest = compositeName(i);
+    }
+    designer.ReadComposite(largest);
+    std::vector<double> recalculations;
+    for (int i = 0; i < 200; ++i) {
+        const Clock::time_point begin = Clock::now();
+        designer.CalcComposite();
+        recalculations.push_back(msSince(begin));
+    }
+    std::printf("designer window, recalculation of a table of 12 layers: median %.3f ms, slowest "
+                "%.3f ms (200 runs)\n",
+                median(recalculations),
+                *std::max_element(recalculations.begin(), recalculations.end()));
+
     std::vector<double> opens;
     for (int i = 0; i < 10; ++i) {
         double openMs = 0;

@@ -1,12 +1,11 @@
 #include "TxCompositeEd.h"
 
 #include "Application.h"
+#include "CompositeEdText.h"
 #include "DataFileLock.h"
 #include "DesignerGlyphs.h"
 #include "DesignerSettings.h"
 #include "EditorText.h"
-#include "FmtEditRules.h"
-#include "InputRanges.h"
 #include "Format.h"
 #include "TxAppPaths.h"
 #include "TxColGrids.h"
@@ -36,125 +35,15 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
 TCompositeEdForm *CompositeEdForm = nullptr;
 
+using namespace CompositeEdText;
+
 namespace {
-
-// The designer's handlers report their own errors the way the application's default handler
-// does. An exception must not travel there through the toolkit's frames: they are built without
-// exception support, so it would skip their clean-up and leave what they hold (the event being
-// delivered, guarded pointers) behind.
-template<class Handler>
-void Reported(Handler &&handler)
-{
-    DeliverGuarded([&] {
-        handler();
-        return true;
-    });
-}
-
-// A slot for one of the designer's commands that reports its own errors.
-auto Guarded(TCompositeEdForm *form, void (TCompositeEdForm::*command)())
-{
-    return [form, command] { Reported([&] { (form->*command)(); }); };
-}
-
-QString fromBytes(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-std::string toBytes(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
-// A name from the databases as the user sees it: UTF-8 where its bytes are UTF-8, else one
-// character per byte, as the pickers and lists show it. The bytes themselves are kept beside
-// the field or cell that shows the name, as the files need them back unchanged.
-QString shownName(const std::string &bytes)
-{
-    return EditorText::IsValidUtf8(bytes)
-               ? fromBytes(bytes)
-               : QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-}
-
-double numberOf(const QVariant &value)
-{
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : 0.0;
-}
-
-// Sets up a numeric formatted edit in the order a window built from its description would.
-void setUp(TFmtEdit &edit, const TNumberEditSetup &setup, QLabel *unitsLabel)
-{
-    edit.SetFormatStr(fromBytes(std::string(setup.FormatStr)));
-    edit.SetFormatType(setup.FormatType);
-    edit.SetSigDigs(setup.SigDigs);
-    edit.SetUnitsType(setup.Units.UnitsType);
-    edit.SetUnitsBase(setup.Units.UnitsBase);
-    if (unitsLabel)
-        edit.SetUnitsLabel(unitsLabel);
-    edit.SetUnitsValue(setup.Units.UnitsValue);
-}
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int left, int top)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
-// A right-aligned label whose right edge sits 3 pixels before the field it names; a text wider
-// than designed (another font) grows to the left, as a right-aligned label of the design does.
-QLabel *makeRightLabel(QWidget *parent, const char *name, const QString &text, int left, int top,
-                       int fieldLeft)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    const int right = fieldLeft - 3;
-    const int width = std::max(right - left, label->sizeHint().width());
-    label->setGeometry(std::max(0, right - width), top, width, label->sizeHint().height());
-    return label;
-}
-
-TFmtEditLabel *makeUnitsLabel(QWidget *parent, const char *name, int left, int top)
-{
-    auto *label = new TFmtEditLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    label->setCursor(Qt::PointingHandCursor);
-    QPalette hot = label->palette();
-    hot.setColor(QPalette::WindowText, QColor(0, 102, 204)); // the desktop's hot-light colour
-    label->setPalette(hot);
-    return label;
-}
-
-// A read-only result field: no tab stop, still selectable by the mouse.
-void makeResultField(TFmtEdit &edit)
-{
-    edit.setReadOnly(true);
-    edit.setFocusPolicy(Qt::ClickFocus);
-}
-
-// A result field at its design place, set up with its units label (or none).
-TFmtEdit *makeResultEd(QWidget *parent, const char *name, const QRect &geometry,
-                       const TNumberEditSetup &setup, QLabel *unitsLabel)
-{
-    auto *edit = new TFmtEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(geometry);
-    setUp(*edit, setup, unitsLabel);
-    makeResultField(*edit);
-    return edit;
-}
 
 bool isEnter(int key)
 {
@@ -281,232 +170,6 @@ TCompositeEdForm::~TCompositeEdForm()
 {
     if (m_filtering)
         qApp->removeEventFilter(this);
-}
-
-void TCompositeEdForm::CreateControls()
-{
-    // Tool bar.
-    m_toolBar1 = new QToolBar(this);
-    m_toolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    m_toolBar1->setMovable(false);
-    m_toolBar1->setIconSize(QSize(16, 16));
-    m_toolBar1->layout()->setContentsMargins(2, 2, 2, 2);
-    m_toolBar1->layout()->setSpacing(0);
-    auto addButton = [this](const char *name, const QString &caption, const QString &hint,
-                            TDesignerGlyph image, void (TCompositeEdForm::*handler)()) {
-        auto *button = new QToolButton(m_toolBar1);
-        button->setObjectName(QLatin1String(name));
-        button->setText(caption);
-        button->setToolTip(hint);
-        button->setIcon(DesignerGlyph(image));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setFixedSize(46, 36);
-        button->setFocusPolicy(Qt::NoFocus);
-        m_toolBar1->addWidget(button);
-        connect(button, &QToolButton::clicked, this, Guarded(this, handler));
-        return button;
-    };
-    addButton("UnitsBtn", QStringLiteral("&Units"), QString(), dgUnits,
-              &TCompositeEdForm::UnitsBtnClick);
-    m_toolBar1->addSeparator();
-    addButton("ClearBtn", QStringLiteral("C&lear"), QStringLiteral("Clear grid"), dgClear,
-              &TCompositeEdForm::ClearBtnClick);
-    addButton("ReadBtn", QStringLiteral("&Read"), QStringLiteral("Read composite"), dgRead,
-              &TCompositeEdForm::ReadBtnClick);
-    addButton("WriteBtn", QStringLiteral("&Write"), QStringLiteral("Write composite"), dgWrite,
-              &TCompositeEdForm::WriteBtnClick);
-    addButton("EditBtn", QStringLiteral("Ma&nage"), QStringLiteral("Edit composite source"),
-              dgManage, &TCompositeEdForm::EditBtnClick);
-    addButton("RefreshBtn", QStringLiteral("Re&fresh"), QStringLiteral("Refresh all composites"),
-              dgRefresh, &TCompositeEdForm::RefreshBtnClick);
-    addButton("MaterialBtn", QStringLiteral("&Material"),
-              QStringLiteral("Materials Database Editor"), dgMaterial,
-              &TCompositeEdForm::MaterialBtnClick);
-    m_toolBar1->addSeparator();
-    addButton("CancelBtn", QStringLiteral("&Cancel"), QStringLiteral("Cancel"), dgCancel,
-              &TCompositeEdForm::CancelBtnClick);
-    addButton("AcceptBtn", QStringLiteral("&Accept"), QStringLiteral("Accept"), dgAccept,
-              &TCompositeEdForm::AcceptBtnClick);
-
-    // Left panel, controls in tab order.
-    auto *panel1 = new QFrame(this);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    panel1->setFixedWidth(239);
-    panel1->setFrameShape(QFrame::NoFrame);
-
-    makeLabel(panel1, "Label9", QStringLiteral("Name"), 11, 16);
-    m_nameEd = new TFmtEdit(panel1);
-    m_nameEd->setObjectName(QStringLiteral("NameEd"));
-    m_nameEd->setGeometry(8, 29, 225, 21);
-    m_nameEd->SetFormatStr(QStringLiteral("%s"));
-    m_nameEd->SetFormatType(ft_Manual);
-    m_nameEd->SetUnitsType(utNone);
-    m_nameEd->SetText(QStringLiteral("Wall"));
-
-    makeLabel(panel1, "Label2", QStringLiteral("Layer"), 11, 61);
-    m_edLayer = new QLineEdit(panel1);
-    m_edLayer->setObjectName(QStringLiteral("edLayer"));
-    m_edLayer->setGeometry(8, 80, 199, 21);
-    m_edLayer->setReadOnly(true);
-    // A material's name is shown whole, however long.
-    m_edLayer->setMaxLength(std::numeric_limits<int>::max());
-    QPalette face = m_edLayer->palette();
-    face.setColor(QPalette::Base, face.color(QPalette::Button));
-    m_edLayer->setPalette(face);
-
-    m_speedButton1 = new QToolButton(panel1);
-    m_speedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    m_speedButton1->setGeometry(210, 80, 23, 22);
-    m_speedButton1->setIcon(ChooseGlyph());
-    // A tab stop, so that a material can be chosen without the mouse (Space opens the picker,
-    // as do F4 and Alt+Down in the layer field).
-    m_speedButton1->setFocusPolicy(Qt::StrongFocus);
-    m_speedButton1->setToolTip(QStringLiteral("Choose a material (F4)"));
-    connect(m_speedButton1, &QToolButton::clicked, this,
-            Guarded(this, &TCompositeEdForm::SpeedButton1Click));
-
-    makeLabel(panel1, "Label6", QStringLiteral("Thickness"), 21, 119);
-    m_thicknessEd = new TFmtEdit(panel1);
-    m_thicknessEd->setObjectName(QStringLiteral("ThicknessEd"));
-    m_thicknessEd->setGeometry(73, 115, 75, 21);
-    m_thickLabel = makeUnitsLabel(panel1, "ThickLabel", 151, 119);
-    setUp(*m_thicknessEd, ThicknessEdSetup, m_thickLabel);
-    m_thicknessEd->SetText(QStringLiteral("0.0"));
-    m_thicknessEd->SetOnExit([this](TxCustomEdit *) { Reported([&] { ThicknessEdExit(); }); });
-
-    m_addBtn = new QToolButton(panel1);
-    m_addBtn->setObjectName(QStringLiteral("AddBtn"));
-    m_addBtn->setGeometry(181, 112, 52, 26);
-    m_addBtn->setText(QStringLiteral("Add"));
-    m_addBtn->setIcon(AddGlyph());
-    m_addBtn->setAutoRaise(true);
-    m_addBtn->setFocusPolicy(Qt::NoFocus);
-    // The glyph right of the caption.
-    m_addBtn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addBtn->setLayoutDirection(Qt::RightToLeft);
-    connect(m_addBtn, &QToolButton::clicked, this, Guarded(this, &TCompositeEdForm::AddBtnClick));
-
-    auto *bevel1 = new QFrame(panel1);
-    bevel1->setObjectName(QStringLiteral("Bevel1"));
-    bevel1->setFrameShape(QFrame::HLine);
-    bevel1->setFrameShadow(QFrame::Sunken);
-    bevel1->setGeometry(2, 149, 235, 2);
-
-    makeRightLabel(panel1, "Label13", QStringLiteral("Overall Thickness"), 19, 169, 110);
-    m_oThickLabel = makeUnitsLabel(panel1, "OThickLabel", 180, 169);
-    m_loEd = makeResultEd(panel1, "LoEd", QRect(110, 166, 70, 21), LoEdSetup, m_oThickLabel);
-
-    makeRightLabel(panel1, "Label3", QStringLiteral("Heat Transfer Coeff."), 8, 197, 108);
-    m_htcLabel = makeUnitsLabel(panel1, "HTCLabel", 180, 197);
-    m_uoEd = makeResultEd(panel1, "UoEd", QRect(108, 193, 70, 21), UoEdSetup, m_htcLabel);
-
-    makeRightLabel(panel1, "Label4", QStringLiteral("Mean Heat Capacity"), 7, 225, 108);
-    m_mhcLabel = makeUnitsLabel(panel1, "MHCLabel", 180, 225);
-    m_cpEd = makeResultEd(panel1, "CpEd", QRect(108, 221, 70, 21), CpEdSetup, m_mhcLabel);
-
-    makeRightLabel(panel1, "Label10", QStringLiteral("Resistance Fraction"), 10, 254, 108);
-    m_rFractEd = makeResultEd(panel1, "rFractEd", QRect(108, 250, 70, 21), RFractEdSetup, nullptr);
-    makeLabel(panel1, "Label11", QStringLiteral("Ri/Rt"), 180, 254);
-
-    // Right panel: the heading band and the layer table.
-    auto *panel2 = new QFrame(this);
-    panel2->setObjectName(QStringLiteral("Panel2"));
-    panel2->setFrameShape(QFrame::NoFrame);
-    auto *panel3 = new QFrame(panel2);
-    panel3->setObjectName(QStringLiteral("Panel3"));
-    panel3->setFixedHeight(30);
-    makeLabel(panel3, "Label1",
-              QStringLiteral("Wall Composite Summary (Sort from Outside to Inside)"), 4, 15);
-
-    m_wallGrid = new TxColGrid(panel2);
-    m_wallGrid->setObjectName(QStringLiteral("WallGrid"));
-    m_wallGrid->SetDefaultColWidth(32);
-    m_wallGrid->SetDefaultRowHeight(16);
-    m_wallGrid->SetDefaultColFormatStr(QStringLiteral("%S"));
-    m_wallGrid->SetColCount(7);
-    m_wallGrid->SetRowCount(2);
-    m_wallGrid->SetFixedCols(0);
-    m_wallGrid->SetDelim(';');
-    m_wallGrid->SetColorEditMode(palette().color(QPalette::Base));
-    m_wallGrid->SetColorEditModeText(palette().color(QPalette::Text));
-    m_wallGrid->SetShowItemNumbers(false);
-    m_wallGrid->SetOptions(xgoFixedVertLine | xgoFixedHorzLine | xgoVertLine | xgoHorzLine
-                           | xgoRangeSelect | xgoColSizing | xgoRowMoving | xgoEditing);
-    const int widths[LayerColumnCount] = {32, 153, 47, 54, 53, 53, 45};
-    for (int c = 0; c < LayerColumnCount; ++c)
-        m_wallGrid->SetColWidths(c, widths[c]);
-    // The table calls these from its event handlers.
-    m_wallGrid->OnDoSetData = [this](TxDrawGrid *, int32_t col, int32_t row) {
-        Reported([&] { WallGridDoSetData(col, row); });
-    };
-    m_wallGrid->OnRowMoved = [this](TxDrawGrid *, int32_t from, int32_t to) {
-        Reported([&] { WallGridRowMoved(from, to); });
-    };
-    m_wallGrid->OnClick = [this](TxCustomGrid *) { Reported([&] { WallGridClick(); }); };
-    m_wallGrid->OnExit = [this](TxCustomGrid *) { Reported([&] { WallGridExit(); }); };
-    m_wallGrid->OnMouseDown
-        = [this](TxCustomGrid *, Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-              Reported([&] { WallGridMouseDown(button, x, y); });
-          };
-    m_wallGrid->OnKeyDown = [this](TxCustomGrid *, int &key, Qt::KeyboardModifiers) {
-        Reported([&] { WallGridKeyDown(key); });
-    };
-
-    auto *panel2Layout = new QVBoxLayout(panel2);
-    panel2Layout->setContentsMargins(0, 0, 0, 0);
-    panel2Layout->setSpacing(0);
-    panel2Layout->addWidget(panel3);
-    panel2Layout->addWidget(m_wallGrid, 1);
-
-    // Status bar with one text panel.
-    m_statusBar1 = new QStatusBar(this);
-    m_statusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusText = new QLabel(m_statusBar1);
-    m_statusBar1->addWidget(m_statusText, 1);
-
-    auto *body = new QHBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(0);
-    body->addWidget(panel1);
-    body->addWidget(panel2, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_toolBar1);
-    layout->addLayout(body, 1);
-    layout->addWidget(m_statusBar1);
-
-    // Pop-up menus.
-    m_gridPopup = new QMenu(this);
-    m_gridPopup->setObjectName(QStringLiteral("GridPopup"));
-    QAction *delete1 = m_gridPopup->addAction(QStringLiteral("&Delete Row"));
-    delete1->setObjectName(QStringLiteral("Delete1"));
-    connect(delete1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Delete1Click));
-    QAction *clearGrid1 = m_gridPopup->addAction(QStringLiteral("&Clear Grid"));
-    clearGrid1->setObjectName(QStringLiteral("ClearGrid1"));
-    connect(clearGrid1, &QAction::triggered, this,
-            Guarded(this, &TCompositeEdForm::ClearGrid1Click));
-
-    m_unitsPopup = new QMenu(this);
-    m_unitsPopup->setObjectName(QStringLiteral("UnitsPopup"));
-    QAction *metric1 = m_unitsPopup->addAction(QStringLiteral("&Metric"));
-    metric1->setObjectName(QStringLiteral("Metric1"));
-    connect(metric1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Metric1Click));
-    QAction *imperial1 = m_unitsPopup->addAction(QStringLiteral("&Imperial"));
-    imperial1->setObjectName(QStringLiteral("Imperial1"));
-    connect(imperial1, &QAction::triggered, this, Guarded(this, &TCompositeEdForm::Imperial1Click));
-
-    // Tab order: name, layer, thickness, then the result fields (no tab stops) and the table.
-    setTabOrder(m_nameEd, m_edLayer);
-    setTabOrder(m_edLayer, m_speedButton1);
-    setTabOrder(m_speedButton1, m_thicknessEd);
-    setTabOrder(m_thicknessEd, m_loEd);
-    setTabOrder(m_loEd, m_uoEd);
-    setTabOrder(m_uoEd, m_cpEd);
-    setTabOrder(m_cpEd, m_rFractEd);
-    setTabOrder(m_rFractEd, m_wallGrid);
-    m_nameEd->setFocus();
 }
 
 void TCompositeEdForm::FormCreate()
@@ -895,15 +558,12 @@ void TCompositeEdForm::AddBtnClick()
     m_modified = true;
     m_layerL = numberOf(m_thicknessEd->GetValue());
     // The table's thickness column takes 0 to 10000 mm only, as typed into a cell.
-    const TNumField &column = ColumnField(lcThickness);
-    double shown = double(ToDisplay(column.Offset(), column.Factor(), m_layerL));
-    if (!CheckRangeValue(shown, column.DisplayRangeLo(), column.DisplayRangeHi())) {
-        const double kept = double(FromDisplay(column.Offset(), column.Factor(), shown));
-        ShowMessage(fromBytes("The thickness " + MillimetreText(m_layerL) + " is outside "
-                              + MillimetreText(column.RangeLo()) + " to "
-                              + MillimetreText(column.RangeHi()) + "; " + MillimetreText(kept)
-                              + " is used instead."));
-        m_layerL = kept;
+    const TKeptThickness kept = KeepThicknessInColumn(ColumnField(lcThickness), m_layerL);
+    if (!kept.Note.empty()) {
+        std::string note = kept.Note;
+        note.front() = char(std::toupper(static_cast<unsigned char>(note.front())));
+        ShowMessage(fromBytes(note));
+        m_layerL = kept.Thickness;
         m_thicknessEd->SetValue(m_layerL);
     }
     GetLayerProperties();
@@ -941,195 +601,13 @@ void TCompositeEdForm::Delete1Click()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Table events
+// The thickness field
 
 void TCompositeEdForm::ThicknessEdExit()
 {
     m_layerL = numberOf(m_thicknessEd->GetValue());
     if (m_layerK != 0)
-        m_layerR = 0.001 * m_layerL / m_layerK;
-}
-
-void TCompositeEdForm::WallGridDoSetData(int, int)
-{
-    m_modified = true;
-    CalcComposite();
-}
-
-void TCompositeEdForm::WallGridRowMoved(int, int)
-{
-    if (m_ownRowMoves)
-        return;
-    NumberRows();
-    m_modified = true;
-    CalcComposite();
-}
-
-void TCompositeEdForm::WallGridClick()
-{
-    const int row = m_wallGrid->CurRow();
-    m_statusText->setText(row > 0 ? m_wallGrid->CellText(lcDescription, row) : QString());
-}
-
-void TCompositeEdForm::WallGridExit()
-{
-    m_statusText->clear();
-}
-
-void TCompositeEdForm::WallGridMouseDown(Qt::MouseButton button, int x, int y)
-{
-    if (button != Qt::RightButton)
-        return;
-    // By value: GCC 12 at -O2 takes a row filled in through a reference here for a dangling
-    // pointer.
-    const int32_t row = m_wallGrid->CellAtPoint(x, y).Y;
-    if (row <= 0 || row >= m_wallGrid->RowCount())
-        return;
-    // The menu's commands act on the current row: the row clicked becomes it first.
-    if (row != m_wallGrid->CurRow()) {
-        StoreCellEdit();
-        m_wallGrid->SetCurRow(row);
-        WallGridClick();
-    }
-    m_gridPopup->popup(QCursor::pos());
-}
-
-void TCompositeEdForm::WallGridKeyDown(int &key)
-{
-    if (key == Qt::Key_Delete && !m_wallGrid->Editing()) {
-        key = 0;
-        Delete1Click();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The table
-
-void TCompositeEdForm::StoreCellEdit()
-{
-    // The tool buttons and the Insert key leave a cell's editor open: what it holds is stored
-    // and calculated first, as leaving the cell would, so that the command sees the table and
-    // the results as the user left them.
-    if (m_wallGrid->Editing())
-        m_wallGrid->HideEditor();
-}
-
-int TCompositeEdForm::DataRowCount() const
-{
-    return m_wallGrid->RowCount() - 1;
-}
-
-const TNumField &TCompositeEdForm::ColumnField(int column) const
-{
-    return dynamic_cast<const TNumField &>(m_wallGrid->Field(column));
-}
-
-void TCompositeEdForm::AddLayerRow()
-{
-    if (!m_wallGrid->CellText(lcNumber, m_wallGrid->CurRow()).isEmpty()) {
-        m_wallGrid->SetRowCount(m_wallGrid->RowCount() + 1);
-        m_wallGrid->SetCurRow(m_wallGrid->RowCount() - 1);
-    }
-    PutLayer(m_wallGrid->CurRow());
-}
-
-void TCompositeEdForm::PutLayer(int row)
-{
-    m_wallGrid->SetCellValue(lcNumber, row, std::int64_t(row));
-    // The cell shows the name; its object keeps the bytes and the values the row took, exact,
-    // for writing the composite whatever the cells show.
-    auto source = std::make_unique<TLayerSource>();
-    source->Material = LayerName();
-    source->Properties = {m_layerK, m_layerRo, m_layerCp, m_layerR};
-    m_wallGrid->SetCellText(lcDescription, row, shownName(source->Material));
-    m_wallGrid->SetCellObject(lcDescription, row, source.get());
-    m_rowSources.push_back(std::move(source));
-    m_wallGrid->SetCellValue(lcThickness, row, numberOf(m_thicknessEd->GetValue()));
-    m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
-    m_wallGrid->SetCellValue(lcConductivity, row, m_layerK);
-    m_wallGrid->SetCellValue(lcDensity, row, m_layerRo);
-    m_wallGrid->SetCellValue(lcSpecificHeat, row, m_layerCp);
-}
-
-void TCompositeEdForm::NumberRows()
-{
-    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        if (!m_wallGrid->CellText(lcDescription, row).isEmpty())
-            m_wallGrid->SetCellText(lcNumber, row, QString::number(row));
-    }
-}
-
-void TCompositeEdForm::ClearLayers()
-{
-    {
-        m_ownRowMoves = true;
-        const auto reset = qScopeGuard([this] { m_ownRowMoves = false; });
-        for (int row = m_wallGrid->RowCount() - 1; row >= 2; --row)
-            m_wallGrid->RemoveRow(row);
-    }
-    m_wallGrid->RowStrings(1)->Clear();
-    // No cell points at a row source any more.
-    m_wallGrid->SetCellObject(lcDescription, 1, nullptr);
-    m_rowSources.clear();
-    CalcComposite();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The calculation: every value read back from the cells, in base units.
-
-WallLayer TCompositeEdForm::RowValues(int row)
-{
-    return WallLayer{
-        m_wallGrid->GetCellNumber(lcThickness, row), m_wallGrid->GetCellNumber(lcConductivity, row),
-        m_wallGrid->GetCellNumber(lcResistance, row), m_wallGrid->GetCellNumber(lcDensity, row),
-        m_wallGrid->GetCellNumber(lcSpecificHeat, row)};
-}
-
-void TCompositeEdForm::CalcRow(int row)
-{
-    const WallLayer layer = RowValues(row);
-    m_layerL = layer.L;
-    m_layerK = layer.k;
-    m_layerRo = layer.ro;
-    m_layerCp = layer.Cp;
-    // A conductive layer's R follows from its thickness; a fixed resistance keeps its cell's.
-    m_layerR = CalcWall({layer}, {}).R.front();
-    m_wallGrid->SetCellValue(lcResistance, row, m_layerR);
-}
-
-void TCompositeEdForm::CalcComposite()
-{
-    std::vector<WallLayer> rows;
-    rows.reserve(size_t(DataRowCount()));
-    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        CalcRow(row);
-        rows.push_back({m_layerL, m_layerK, m_layerR, m_layerRo, m_layerCp});
-    }
-    // Rt and Cw from the layers as the cells give them, each conductive R unrounded.
-    const WallResult result = CalcLayerTable(rows, ColumnField(lcResistance));
-    m_totalR = result.Rt;
-    m_totalC = result.Cw;
-    m_uoEd->SetValue(result.Uo);
-    m_cpEd->SetValue(result.Cw);
-    CalcResistanceFraction();
-}
-
-void TCompositeEdForm::CalcResistanceFraction()
-{
-    // The second pass sees every layer as the table now shows it, R included: each layer is
-    // taken as the fixed resistance its R cell shows.
-    std::vector<WallLayer> rows;
-    rows.reserve(size_t(DataRowCount()));
-    for (int row = 1; row < m_wallGrid->RowCount(); ++row) {
-        WallLayer layer = RowValues(row);
-        layer.k = 0;
-        rows.push_back(layer);
-    }
-    const WallResult shown = CalcWall(rows, {});
-    m_totalL = shown.Lo;
-    const double fraction = m_totalR != 0 ? shown.Ri / m_totalR : 0.0;
-    m_loEd->SetValue(m_totalL);
-    m_rFractEd->SetValue(fraction);
+        m_layerR = ConductiveResistance(m_layerL, m_layerK);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1166,10 +644,7 @@ TMaterial TCompositeEdForm::CheckedMaterial(const std::string &name)
         wrong.push_back(name + " (" + problem + ")");
     if (!wrong.empty()) {
         // Reported as a material the database cannot give, and counted as zero.
-        if (!MaterialValueProblems(m, false).empty())
-            m = TMaterial{m.L, 0, 0, 0, 0};
-        if (!std::isfinite(m.L))
-            m.L = 0;
+        m = UsableMaterial(m);
         ShowMissing(wrong);
     }
     return m;
@@ -1264,36 +739,6 @@ std::string TCompositeEdForm::CompositeName() const
 {
     return m_nameEd->text() == shownName(m_compositeName) ? m_compositeName
                                                           : toBytes(m_nameEd->text());
-}
-
-const TLayerSource *TCompositeEdForm::RowSource(int row) const
-{
-    const auto *source
-        = static_cast<const TLayerSource *>(m_wallGrid->CellObject(lcDescription, row));
-    // Only a source of this designer's that still matches the name the cell shows.
-    const bool ours = std::any_of(m_rowSources.begin(), m_rowSources.end(),
-                                  [source](const auto &owned) { return owned.get() == source; });
-    if (!source || !ours || m_wallGrid->CellText(lcDescription, row) != shownName(source->Material))
-        return nullptr;
-    return source;
-}
-
-TLayerSource TCompositeEdForm::RowLayer(int row)
-{
-    TLayerSource layer;
-    // The thickness as held: a display in inches must not change what is stored.
-    layer.Thickness = m_wallGrid->GetCellHeldNumber(lcThickness, row);
-    if (const TLayerSource *source = RowSource(row)) {
-        layer.Material = source->Material;
-        layer.Properties = source->Properties;
-    } else {
-        layer.Material = toBytes(m_wallGrid->CellText(lcDescription, row));
-        layer.Properties = {m_wallGrid->GetCellHeldNumber(lcConductivity, row),
-                            m_wallGrid->GetCellHeldNumber(lcDensity, row),
-                            m_wallGrid->GetCellHeldNumber(lcSpecificHeat, row),
-                            m_wallGrid->GetCellHeldNumber(lcResistance, row)};
-    }
-    return layer;
 }
 
 void TCompositeEdForm::ReadComposite(const std::string &name)
@@ -1427,16 +872,6 @@ void TCompositeEdForm::SaveSettings()
 }
 
 // ---------------------------------------------------------------------------------------------
-
-QString TCompositeEdForm::StatusText() const
-{
-    return m_statusText->text();
-}
-
-QToolButton *TCompositeEdForm::ToolButton(const QString &name) const
-{
-    return m_toolBar1->findChild<QToolButton *>(name);
-}
 
 void TCompositeEdForm::ShowMessage(const QString &text)
 {

@@ -9,8 +9,9 @@
 //
 // The data work (the table's columns, the materials database, reading, writing and refreshing
 // composites, the calculation) is CompositeData's, shared with strativo-calc; this window holds
-// the controls, puts what it reads into the table and reads every value back from the table's
-// cells, so that each column's display rounding is in the results.
+// the controls, puts what it reads into the table and, once per change, reads every row back
+// from the table's cells into that one calculation (CalcLayerTable), so that each column's
+// display rounding is in the results.
 //
 // One designer is created at start-up and hidden between showings; "Build Wall" shows it
 // modally. Each showing rereads the composite named in the name field.
@@ -114,9 +115,9 @@ public:
     void PutLayer(int row);
     void NumberRows();
     void ClearLayers();
-    void CalcRow(int row);
+    // Reads the rows once, calculates them once (CalcLayerTable), writes each row's R into its
+    // R cell and shows the results; the last row's values become the layer in hand.
     void CalcComposite();
-    void CalcResistanceFraction();
     void LoadSettings();
     void SaveSettings();
 

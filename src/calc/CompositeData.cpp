@@ -249,17 +249,21 @@ std::vector<std::string> MaterialValueProblems(const TMaterial &material, bool w
     return problems;
 }
 
-bool IsFinite(const TMaterial &material)
+TMaterial UsableMaterial(const TMaterial &material)
 {
-    return std::isfinite(material.k) && std::isfinite(material.ro) && std::isfinite(material.cp)
-           && std::isfinite(material.R);
+    TMaterial usable = material;
+    if (!MaterialValueProblems(material, false).empty())
+        usable = TMaterial{material.L, 0, 0, 0, 0};
+    if (!std::isfinite(usable.L))
+        usable.L = 0;
+    return usable;
 }
 
 TLayerProperties LayerPropertiesOf(const TMaterial &material, double thickness)
 {
     TLayerProperties p{material.k, material.ro, material.cp, material.R};
     if (p.R == 0 && p.k != 0)
-        p.R = 0.001 * thickness / p.k;
+        p.R = ConductiveResistance(thickness, p.k);
     return p;
 }
 
@@ -432,6 +436,19 @@ const std::string &TCompositesFile::FileName() const
     return m_loaded->File();
 }
 
+TKeptThickness KeepThicknessInColumn(const TNumField &column, double thickness)
+{
+    TKeptThickness kept{thickness, {}};
+    double shown = static_cast<double>(ToDisplay(column.Offset(), column.Factor(), thickness));
+    if (!CheckRangeValue(shown, column.DisplayRangeLo(), column.DisplayRangeHi())) {
+        kept.Thickness = static_cast<double>(FromDisplay(column.Offset(), column.Factor(), shown));
+        kept.Note = "the thickness " + millimetres(thickness) + " is outside "
+                    + millimetres(column.RangeLo()) + " to " + millimetres(column.RangeHi())
+                    + "; " + millimetres(kept.Thickness) + " is used instead.";
+    }
+    return kept;
+}
+
 int TCompositesFile::fileLineOf(const std::string &section, const std::string &key) const
 {
     if (!m_lines)
@@ -527,18 +544,10 @@ TCompositeReading TCompositesFile::Read(const std::string &name, TMaterialsDatab
         layer.Material = line.substr(0, size_t(comma - 1));
 
         // The thickness column's editor would not take a value outside its range either.
-        layer.Thickness = layer.FileThickness;
-        double shown = static_cast<double>(
-            ToDisplay(thicknessColumn.Offset(), thicknessColumn.Factor(), layer.Thickness));
-        if (!CheckRangeValue(shown, thicknessColumn.DisplayRangeLo(),
-                             thicknessColumn.DisplayRangeHi())) {
-            layer.Thickness = static_cast<double>(
-                FromDisplay(thicknessColumn.Offset(), thicknessColumn.Factor(), shown));
-            reading.Notes.push_back(where(i) + ": the thickness " + millimetres(layer.FileThickness)
-                                    + " is outside " + millimetres(thicknessColumn.RangeLo())
-                                    + " to " + millimetres(thicknessColumn.RangeHi()) + "; "
-                                    + millimetres(layer.Thickness) + " is used instead.");
-        }
+        const TKeptThickness kept = KeepThicknessInColumn(thicknessColumn, layer.FileThickness);
+        layer.Thickness = kept.Thickness;
+        if (!kept.Note.empty())
+            reading.Notes.push_back(where(i) + ": " + kept.Note);
 
         layer.MaterialIndex = materialNames.IndexOf(layer.Material);
         if (layer.MaterialIndex < 0) {
@@ -546,9 +555,9 @@ TCompositeReading TCompositesFile::Read(const std::string &name, TMaterialsDatab
         } else {
             layer.Values = materials.Read(layer.Material);
             const std::vector<std::string> problems = MaterialValueProblems(layer.Values, false);
+            layer.Properties = LayerPropertiesOf(UsableMaterial(layer.Values), layer.Thickness);
             if (problems.empty()) {
                 layer.MaterialFound = true;
-                layer.Properties = LayerPropertiesOf(layer.Values, layer.Thickness);
             } else {
                 std::string reasons;
                 for (const std::string &problem : problems)
@@ -575,8 +584,9 @@ std::vector<CompositeLayer> LayerStackOf(const TCompositeReading &reading)
     stack.reserve(reading.Layers.size());
     for (const TReadLayer &layer : reading.Layers) {
         const TMaterial &m = layer.Values;
-        const double R
-            = m.R == 0 && m.k != 0 && std::isfinite(m.k) ? 0.001 * layer.FileThickness / m.k : m.R;
+        const double R = m.R == 0 && m.k != 0 && std::isfinite(m.k)
+                             ? ConductiveResistance(layer.FileThickness, m.k)
+                             : m.R;
         CompositeLayer item{layer.Material, layer.MaterialIndex >= 0,
                             WallLayer{layer.FileThickness, m.k, R, m.ro, m.cp}};
         static const std::pair<const char *, const char *> what[] = {
@@ -706,9 +716,8 @@ TCompositeView showTable(const std::string &name, const Layers &layers, const TD
     view.Result = CalcLayerTable(values, columns.Field(lcResistance));
     for (size_t i = 0; i < view.Rows.size(); ++i) {
         TTableRow &row = view.Rows[i];
-        const TLayerColumns::TShownCell &shown = columns.ShownCell(lcResistance, view.Result.R[i]);
-        row.Text[lcResistance] = shown.Text;
-        row.Values.R = shown.Number ? *shown.Number : columns.CellNumber(lcResistance, shown.Text);
+        row.Text[lcResistance] = columns.ShownCell(lcResistance, view.Result.R[i]).Text;
+        row.Values.R = view.Result.ShownR[i];
         view.MetricLayers.push_back(row.Values);
     }
     view.MetricResult = view.Result;

@@ -39,10 +39,10 @@
 //                Properties, AddLayerRow. Then: when Error is set, throw it (the rows read stay
 //                and nothing else runs); else show Notes and the Missing report, then
 //                CalcComposite.
-//   calculating  read every row's L, k, R, ro and Cp back from its cells (GetCellValue, an
-//                empty cell 0), CalcLayerTable(rows, the table's R field), write each R of the
-//                result into its row's R cell, and SetValue the four result fields with
-//                WallResult's Uo, Cw, RiRt and Lo.
+//   calculating  once per change: read every row's L, k, R, ro and Cp back from its cells
+//                once (GetCellValue, an empty cell 0), CalcLayerTable(rows, the table's R
+//                field) once, write each R of the result into its row's R cell, and SetValue
+//                the four result fields with WallResult's Uo, Cw, RiRt and Lo.
 //   Write        TCompositeRecord{the composite's name, for every data row its material's
 //                name and its thickness cell's held value, and the results StoredResultsOf
 //                those rows gives: the metric display's, whatever units the window shows};
@@ -251,7 +251,7 @@ struct TUnreadableValue
 
 // A material's values as materials.dat gives them; a missing or empty key reads as 0, and so
 // does one whose text is not a number, which is listed in Unreadable so that it can be
-// reported. A value written as "nan" or "inf" reads as such: see IsFinite.
+// reported. A value written as "nan" or "inf" reads as such: see MaterialValueProblems.
 struct TMaterial
 {
     double L = 0;  // default thickness, mm
@@ -262,13 +262,15 @@ struct TMaterial
     std::vector<TUnreadableValue> Unreadable = {}; // in the order L, k, ro, cp, R
 };
 
-// Whether every value a layer takes from the material (k, ro, cp and R) is a finite number.
-bool IsFinite(const TMaterial &material);
-
 // What is wrong with the values a layer takes from the material (k, ro, cp and R, and the
 // default thickness L too when `withThickness`), one phrase each, in key order:
 // "k=0,77 is not a number", "R is not a finite number". Empty when a layer can take them.
 std::vector<std::string> MaterialValueProblems(const TMaterial &material, bool withThickness);
+
+// The material as a layer takes it once its problems are reported: when any of k, ro, cp and R
+// is not a finite number (or not a number), all four count as 0, never one of them alone; a
+// default thickness that is not a finite number counts as 0. Unchanged otherwise.
+TMaterial UsableMaterial(const TMaterial &material);
 
 // A layer's values taken from its material (GetLayerProperties): k, ro, cp and R, with R =
 // 0.001 × L / k for a conductive material that has no R of its own.
@@ -419,6 +421,18 @@ private:
     mutable std::unique_ptr<LineNumbers> m_lines; // made for the first message that needs one
 };
 
+// A thickness as the layer table's thickness column keeps it, as the column's editor keeps a
+// typed value: one outside the column's range (compared in its display unit) is brought to the
+// nearer bound.
+struct TKeptThickness
+{
+    double Thickness = 0; // mm: the thickness given, or the bound it was brought to
+    // Empty when the thickness lies within the range; otherwise the sentence that reports it:
+    // "the thickness 12000.0 mm is outside 0.0 mm to 10000.0 mm; 10000.0 mm is used instead."
+    std::string Note;
+};
+TKeptThickness KeepThicknessInColumn(const TNumField &column, double thickness);
+
 // Names compare without regard to case, so "[Wall]" and "[WALL]" are two sections of one name:
 // every read and write sees the first, and the others are kept as they are. This is the note
 // that tells the user which there are (empty when there is only one), for Notes.
@@ -457,9 +471,15 @@ struct TTableRow
     double HeldThickness = 0; // mm, as read (clamped), before any display rounding: what is stored
 };
 
-// CalcComposite over the rows as read back from the table's cells: CalcWall, the second pass
-// seeing each layer's R as `resistanceColumn` shows it after the R was written into its cell.
-// Write each R of the result back into its row's R cell.
+// The calculation of the layer table, as the designer shows it and strativo-calc prints it, from
+// its rows as read once from the cells (each value in its held unit, carrying its column's
+// display rounding; an empty cell 0). Two passes:
+//   - each R (0.001 × L / k for a conductive row, the row's own R for a fixed one), Rt, Uo and
+//     Cw from those values, a conductive R unrounded;
+//   - Lo and the capacity centre, then Ri and Ri/Rt, with every row taken as the fixed
+//     resistance its R cell shows once R is written into it: R as `resistanceColumn` shows it
+//     (ShownR).
+// Write each R of the result into its row's R cell, and show Uo, Cw, Lo and RiRt.
 WallResult CalcLayerTable(const std::vector<WallLayer> &rows, const TNumField &resistanceColumn);
 
 // The four result fields' texts and the values they give back, in base units: what the

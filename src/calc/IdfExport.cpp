@@ -352,7 +352,7 @@ std::vector<std::string> TIdfExport::Add(const IdfCompositeInput &composite)
                 // EnergyPlus needs a density and a specific heat of at least 100 J/(kg·K) for a
                 // Material; without them the layer is its resistance only.
                 p.material.Kind = IdfMaterialKind::NoMass;
-                p.material.Resistance = 0.001 * v.L / v.k;
+                p.material.Resistance = ConductiveResistance(v.L, v.k);
                 p.material.ConductiveWithoutMass = true;
                 p.key = "C|" + folded(layer.Material) + "|" + thickness + "|" + shortest(v.k);
             }

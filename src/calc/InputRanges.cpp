@@ -1,6 +1,7 @@
 #include "InputRanges.h"
 
 #include "CompositeData.h"
+#include "WallCalc.h"
 
 #include <charconv>
 #include <cmath>
@@ -71,7 +72,7 @@ std::optional<std::string> DerivedResistanceProblem(double thicknessMm, double c
 {
     if (conductivity == 0)
         return std::nullopt;
-    const double R = 0.001 * thicknessMm / conductivity;
+    const double R = ConductiveResistance(thicknessMm, conductivity);
     if (LayerResistanceRange.Contains(R))
         return std::nullopt;
     return "the resistance 0.001 × L / k = " + RangeNumber(R) + " m²K/W (L " + RangeNumber(thicknessMm)

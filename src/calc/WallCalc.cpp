@@ -1,7 +1,21 @@
 #include "WallCalc.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<unsigned long long> runs{0};
+
+} // namespace
+
+unsigned long long CalcWallRuns()
+{
+    return runs.load(std::memory_order_relaxed);
+}
+
 WallResult CalcWall(const std::vector<WallLayer> &layers, const ShownResistance &shownR)
 {
+    runs.fetch_add(1, std::memory_order_relaxed);
     const size_t n = layers.size();
     WallResult result;
     result.R.resize(n);
@@ -10,7 +24,7 @@ WallResult CalcWall(const std::vector<WallLayer> &layers, const ShownResistance 
     double C = 0;
     for (size_t i = 0; i < n; ++i) {
         const WallLayer &layer = layers[i];
-        result.R[i] = layer.k != 0 ? 0.001 * layer.L / layer.k : layer.R;
+        result.R[i] = LayerResistance(layer);
         result.Rt = result.Rt + result.R[i];
         C = C + layer.L * layer.ro * layer.Cp / 3600;
     }
@@ -18,10 +32,11 @@ WallResult CalcWall(const std::vector<WallLayer> &layers, const ShownResistance 
     result.Cw = C;
 
     // From here R is what the R column shows, as the table is read back.
-    std::vector<double> shown(result.R);
+    result.ShownR = result.R;
     if (shownR)
-        for (double &r : shown)
+        for (double &r : result.ShownR)
             r = shownR(r);
+    const std::vector<double> &shown = result.ShownR;
 
     // Distance of each layer's outer boundary from the outside face, summed in row order.
     std::vector<double> above(n);

@@ -20,9 +20,26 @@ struct WallLayer
     double Cp = 0; // specific heat, kJ/kgK
 };
 
+// The resistance of a conductive layer, m²°C/W: its thickness L (mm) in metres over its
+// conductivity k (W/mK). Every resistance derived from a thickness is this one expression.
+inline double ConductiveResistance(double L, double k)
+{
+    return 0.001 * L / k;
+}
+
+// A layer's resistance: derived from L and k for a conductive layer (k ≠ 0), its own R for a
+// fixed resistance.
+inline double LayerResistance(const WallLayer &layer)
+{
+    return layer.k != 0 ? ConductiveResistance(layer.L, layer.k) : layer.R;
+}
+
 struct WallResult
 {
     std::vector<double> R; // each layer's resistance, to be written back into its R cell
+    // Each layer's R as the R column shows it once R is written into it (R itself without a
+    // rounding): what the centre-plane pass takes, and what the R cell reads back as.
+    std::vector<double> ShownR;
     double Rt = 0;         // total resistance, m²°C/W
     double Uo = 0;         // 1 / Rt, W/m²°C; 0 when Rt is 0
     double Cw = 0;         // mean heat capacity, W-hr/m²°C
@@ -50,3 +67,7 @@ using ShownResistance = std::function<double(double)>;
 // Rt uses each layer's R as derived, unrounded; the centre-plane pass uses R as the R column
 // shows it (`shownR`), as the designer reads it back from its table.
 WallResult CalcWall(const std::vector<WallLayer> &layers, const ShownResistance &shownR);
+
+// How many times CalcWall has run in this process, so that a test can see how often a window
+// recalculates for one change.
+unsigned long long CalcWallRuns();

@@ -1671,6 +1671,61 @@ TEST_F(DesignerTest, EnterAfterACellEditGoesToTheNextRowsThicknessNotTheName)
 }
 
 
+TEST_F(DesignerTest, EachChangeIsCalculatedOnceFromTheRowsAsShown)
+{
+    write("composition.dat", "[Wall]\nCount=4\nLine1=Brick, 110.0\nLine2=Air gap, 50.0\n"
+                             "Line3=Plaster, 15.0\nLine4=Insulation, 100.0\n");
+    open();
+    std::vector<Layer> layers{{&Brick, 110}, {&AirGap, 50}, {&Plaster, 15}, {&Insulation, 100}};
+    expectResults(expect(layers));
+
+    // A thickness typed into the table, then Enter: its R and the results follow at once.
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, centre(2, 3));
+    ASSERT_EQ(grid().CurRow(), 3);
+    type("13");
+    ASSERT_TRUE(grid().Editing());
+    unsigned long long before = CalcWallRuns();
+    press(Qt::Key_Return);
+    EXPECT_EQ(CalcWallRuns() - before, 1u) << "one calculation for the typed thickness";
+    EXPECT_EQ(cell(2, 3), "13.0");
+    EXPECT_EQ(cell(3, 3), "0.0260") << "R = 0.001 L / k";
+    layers[2].L = 13;
+    expectResults(expect(layers));
+    EXPECT_DOUBLE_EQ(d().LayerL(), 100) << "the last row is the layer in hand";
+    EXPECT_DOUBLE_EQ(d().LayerK(), Insulation.k);
+    EXPECT_DOUBLE_EQ(d().LayerR(), 0.001 * 100 / Insulation.k);
+    EXPECT_DOUBLE_EQ(d().TotalL(), 273);
+
+    // Every other change of the table or its units: one calculation each.
+    choose("Slab");
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        size_t rows;
+    } changes[] = {
+        {"Add", [&] { click(d().AddBtn()); }, 5},
+        {"Imperial", [&] { d().UnitsPopup()->findChild<QAction *>("Imperial1")->trigger(); }, 5},
+        {"Metric", [&] { d().UnitsPopup()->findChild<QAction *>("Metric1")->trigger(); }, 5},
+        {"Delete",
+         [&] {
+             MessageBoxAnswer answer(QMessageBox::Yes);
+             d().GridPopup()->findChild<QAction *>("Delete1")->trigger();
+             EXPECT_TRUE(answer.shown());
+         },
+         4},
+        {"Clear", [&] { click(button("ClearBtn")); }, 1},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        before = CalcWallRuns();
+        c.change();
+        EXPECT_EQ(CalcWallRuns() - before, 1u);
+        EXPECT_EQ(size_t(grid().RowCount() - 1), c.rows);
+    }
+    expectResults(expect({}));
+}
+
 // Calls `seen` with every event that reaches the watched object, before the object handles it.
 class EventSpy : public QObject
 {

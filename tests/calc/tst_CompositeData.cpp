@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -277,6 +279,184 @@ TEST_F(CompositeData, EveryValueCarriesItsColumnsDisplayRounding)
     EXPECT_EQ(view.Results.eText, Format("%0.1f", {Ri / Rt}));
     EXPECT_EQ(view.Results.LoText, "102.5");
     EXPECT_DOUBLE_EQ(view.Result.Rt, Rt);
+}
+
+// --- The calculation of the layer table --------------------------------------------------------
+
+struct TableCase
+{
+    const char *name;
+    std::vector<WallLayer> rows; // L, k, R, ro, Cp as the cells give them back
+    std::vector<double> R;       // each row's R: derived unrounded, or its own
+    std::vector<const char *> RText; // as the metric R column shows each
+    std::vector<double> shownR;      // what the R cells read back as
+    double Rt, Cw, Lo, RiRt;
+    // As the metric result fields show Uo, Cw, Ri/Rt and Lo.
+    const char *UoText, *CwText, *eText, *LoText;
+};
+
+void PrintTo(const TableCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const TableCase tableCases[] = {
+    // Conductive, fixed, conductive: the capacity centre 104.47 mm inside, Ri 0.264474.
+    {"WorkedExample",
+     {{100, 1.0, 0, 2000, 0.9}, {50, 0, 0.2, 0, 0}, {10, 0.5, 0, 1000, 1.0}},
+     {0.1, 0.2, 0.02},
+     {"0.1000", "0.2000", "0.0200"},
+     {0.1, 0.2, 0.02},
+     0.32, 52.777777777778, 160, 0.82648,
+     "3.125", "52.8", "0.8", "160.0"},
+    // Films of no thickness at both faces around brick and plaster: Rt 0.478521, the centre
+    // 116.7714 mm inside, Ri = 0.13 + 0.0228 + (116.7714 - 13) * 0.2857 / 220.
+    {"FilmsBrickAndPlaster",
+     {{0, 0, 0.04, 0, 0}, {220, 0.77, 0, 1700, 0.8}, {13, 0.57, 0, 1300, 1.0}, {0, 0, 0.13, 0, 0}},
+     {0.04, 0.2857142857142857, 0.022807017543859647, 0.13},
+     {"0.0400", "0.2857", "0.0228", "0.1300"},
+     {0.04, 0.2857, 0.0228, 0.13},
+     0.478521, 87.805556, 233, 0.600937,
+     "2.0898", "87.8", "0.6", "233.0"},
+    // Fixed resistances without mass: the centre on the inside face, where the inside film of
+    // no thickness is cut in half.
+    {"FixedResistancesOnly",
+     {{0, 0, 0.04, 0, 0}, {25, 0, 0.18, 0, 0}, {0, 0, 0.13, 0, 0}},
+     {0.04, 0.18, 0.13},
+     {"0.0400", "0.1800", "0.1300"},
+     {0.04, 0.18, 0.13},
+     0.35, 0, 25, 0.065 / 0.35,
+     "2.8571", "0.0", "0.2", "25.0"},
+    // k = 0 and no R: the layer resists nothing, but its thickness and mass count. A conductive
+    // layer's own R (5) is not read.
+    {"ZeroConductivityAndAConductiveLayersOwnR",
+     {{100, 2, 5, 0, 0}, {100, 0, 0, 1800, 1.0}},
+     {0.05, 0},
+     {"0.0500", "0.0000"},
+     {0.05, 0},
+     0.05, 50, 200, 0,
+     "20", "50.0", "0.0", "200.0"},
+    // The R column's four decimals: Rt keeps 0.285714..., the split takes 0.2857, so that the
+    // uniform layer's fraction falls short of one half.
+    {"RoundingAtTheRColumnsResolution",
+     {{220, 0.77, 0, 1700, 0.8}},
+     {0.2857142857142857},
+     {"0.2857"},
+     {0.2857},
+     0.2857142857142857, 83.111111111111, 220, 0.2857 / 2 / 0.2857142857142857,
+     "3.5", "83.1", "0.5", "220.0"},
+    // A cleared table keeps one blank row: its R cell shows zero.
+    {"EmptyTable", {{0, 0, 0, 0, 0}}, {0}, {"0.0000"}, {0}, 0, 0, 0, 0, "0", "0.0", "0.0", "0.0"},
+    {"NoRows", {}, {}, {}, {}, 0, 0, 0, 0, "0", "0.0", "0.0", "0.0"},
+};
+
+class LayerTableCalc : public CompositeData, public ::testing::WithParamInterface<TableCase>
+{
+};
+
+TEST_P(LayerTableCalc, GivesEveryValueAsTheTableAndTheResultFieldsShowIt)
+{
+    const TableCase &c = GetParam();
+    const TNumField &column = m_units.Columns.Field(lcResistance);
+    const WallResult r = CalcLayerTable(c.rows, column);
+    ASSERT_EQ(r.R.size(), c.rows.size());
+    ASSERT_EQ(r.ShownR.size(), c.rows.size());
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(r.R[i], c.R[i], 1e-15);
+        EXPECT_EQ(column.CellText(r.R[i]), c.RText[i]);
+        EXPECT_EQ(r.ShownR[i], c.shownR[i]);
+    }
+    EXPECT_NEAR(r.Rt, c.Rt, 5e-7);
+    EXPECT_NEAR(r.Uo, c.Rt != 0 ? 1 / c.Rt : 0, 1e-5);
+    EXPECT_NEAR(r.Cw, c.Cw, 5e-7);
+    EXPECT_EQ(r.Lo, c.Lo);
+    EXPECT_NEAR(r.RiRt, c.RiRt, 5e-7);
+    const TShownResults shown = ShowResults(r, m_units);
+    EXPECT_EQ(shown.UoText, c.UoText);
+    EXPECT_EQ(shown.CwText, c.CwText);
+    EXPECT_EQ(shown.eText, c.eText);
+    EXPECT_EQ(shown.LoText, c.LoText);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayerTableCalc, ::testing::ValuesIn(tableCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CompositeData, LayerTableRoundsRAtTheImperialColumnsResolution)
+{
+    // Shown in ft²·hr·°F/Btu the R column rounds to its own three decimals: the split takes R as
+    // it reads back from there, not the metric column's rounding nor R unrounded.
+    m_units.SetUnitSystem(TUnitSystem::Imperial);
+    const TNumField &column = m_units.Columns.Field(lcResistance);
+    const double perSI = 5.678263; // ft²·hr·°F/Btu in one m²°C/W, near enough for the bound
+    const std::vector<WallLayer> rows = {{220, 0.77, 0, 1700, 0.8}};
+    const WallResult r = CalcLayerTable(rows, column);
+    const double R = 0.001 * 220 / 0.77;
+    EXPECT_EQ(r.R[0], R);
+    EXPECT_EQ(column.CellText(r.ShownR[0]), column.CellText(R));
+    EXPECT_NE(r.ShownR[0], R);
+    EXPECT_NE(r.ShownR[0], 0.2857);
+    EXPECT_LE(std::fabs(r.ShownR[0] - R) * perSI, 0.0005 * (1 + 1e-9));
+    EXPECT_EQ(column.CellText(R), "1.622");
+    EXPECT_EQ(r.Rt, R);
+    EXPECT_DOUBLE_EQ(r.RiRt, r.ShownR[0] / 2 / R);
+}
+
+TEST_F(CompositeData, ThicknessesOutsideTheColumnAreBroughtToTheNearerBound)
+{
+    const TNumField &column = m_units.Columns.Field(lcThickness);
+    const struct
+    {
+        double given, kept;
+        const char *note;
+    } cases[] = {
+        {102.5, 102.5, ""},
+        {0, 0, ""},
+        {10000, 10000, ""},
+        // Within the field's tolerance of half a per cent beyond the bound: taken as it is.
+        {10040, 10040, ""},
+        {-5, 0, "the thickness -5.0 mm is outside 0.0 mm to 10000.0 mm; 0.0 mm is used instead."},
+        {10060, 10000,
+         "the thickness 10060.0 mm is outside 0.0 mm to 10000.0 mm; 10000.0 mm is used instead."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const TKeptThickness kept = KeepThicknessInColumn(column, c.given);
+        EXPECT_EQ(kept.Thickness, c.kept);
+        EXPECT_EQ(kept.Note, c.note);
+    }
+    // In inches the bounds are compared in inches, and the kept bound is given back in mm.
+    m_units.SetUnitSystem(TUnitSystem::Imperial);
+    const TKeptThickness inches = KeepThicknessInColumn(column, 20000);
+    EXPECT_NEAR(inches.Thickness, 10000, 1e-9);
+    EXPECT_NE(inches.Note.find("20000.0 mm is outside"), std::string::npos) << inches.Note;
+}
+
+TEST_F(CompositeData, UsableMaterialCountsEveryValueAsZeroWhenOneIsNotFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        const char *name;
+        TMaterial given;
+        TMaterial usable;
+    } cases[] = {
+        {"Finite", {110, 0.77, 1700, 0.8, 0}, {110, 0.77, 1700, 0.8, 0}},
+        {"ConductivityInfinite", {110, inf, 1700, 0.8, 0}, {110, 0, 0, 0, 0}},
+        {"ResistanceNaN", {50, 0, 0, 0, nan}, {50, 0, 0, 0, 0}},
+        {"ThicknessOnly", {inf, 0.5, 1300, 1, 0}, {0, 0.5, 1300, 1, 0}},
+        {"UnreadableDensity", {110, 0.77, 0, 0.8, 0, {{"ro", "1,8"}}}, {110, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TMaterial m = UsableMaterial(c.given);
+        EXPECT_EQ(m.L, c.usable.L);
+        EXPECT_EQ(m.k, c.usable.k);
+        EXPECT_EQ(m.ro, c.usable.ro);
+        EXPECT_EQ(m.cp, c.usable.cp);
+        EXPECT_EQ(m.R, c.usable.R);
+    }
 }
 
 TEST_F(CompositeData, ImperialUnitsRoundThicknessesToHundredthsOfAnInch)
