@@ -394,12 +394,12 @@ int main(int argc, char **argv)
     std::printf("designer window: refresh of %d composites: %.2f s, read: %.2f ms\n",
                 CompositeCount, windowRefreshMs / 1000, median(windowReads));
 
-    Scaling largest;
+    Scaling atLargest;
     for (const int count : ScalingCounts)
-        largest = scaling(materialsFile, compositesFile, count, random);
+        atLargest = scaling(materialsFile, compositesFile, count, random);
     if (own)
         std::filesystem::remove_all(folder);
     std::printf("refresh of %d composites: %.2f s, table: %.2f s\n", ScalingCounts[2],
-                largest.refresh, largest.table);
+                atLargest.refresh, atLargest.table);
     return 0;
 }
