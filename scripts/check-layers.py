@@ -1,14 +1,56 @@
 #!/usr/bin/env python3
 """Checks that the folders under src/ are the libraries and depend only downward.
 
-For each folder: every project header its sources include belongs to the folder itself or to a
-library the folder's CMakeLists.txt links directly; every strativo_* library it links is one it
-includes from; and all of them come earlier in the top CMakeLists.txt's order of libraries.
-Prints each violation and exits 1 if there is any.
+For each folder: every project header its sources include (with quotes or angle brackets)
+belongs to the folder itself or to a library the folder's CMakeLists.txt links directly; every
+strativo_* library it links is one it includes from; all of them come earlier in the top
+CMakeLists.txt's order of libraries; and its include directories are its own folder (and its
+build folder) only. Prints each violation and exits 1 if there is any.
+
+--self-test: plants one violation of each kind in a copy of the tree and checks that each is
+reported.
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
+import tempfile
+
+
+def self_test(top):
+    plants = [
+        ('src/base/FileIO.cpp', '#include "TxIniFiles.h"\n', 'includes TxIniFiles.h'),
+        ('src/cli/CalcProgram.cpp', '#include <TxFields.h>\n', 'includes TxFields.h'),
+        ('src/calc/WallCalc.cpp', '#include "../ui/TxFmtEdit.h"\n', 'includes ../ui/TxFmtEdit.h'),
+        ('src/units/CMakeLists.txt', 'target_link_libraries(strativo_units PUBLIC strativo_calc)\n',
+         'comes after it'),
+        ('src/base/CMakeLists.txt',
+         'target_include_directories(strativo_base PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../ini)\n',
+         'include directory'),
+    ]
+    failed = 0
+    for path, line, expected in plants:
+        with tempfile.TemporaryDirectory() as tmp:
+            shutil.copytree(os.path.join(top, 'src'), os.path.join(tmp, 'src'))
+            shutil.copy(os.path.join(top, 'CMakeLists.txt'), tmp)
+            with open(os.path.join(tmp, path), 'a') as f:
+                f.write(line)
+            run = subprocess.run([sys.executable, __file__, tmp], capture_output=True, text=True)
+            if run.returncode != 1 or expected not in run.stdout:
+                print('not reported: %s in %s (exit %d: %s)' % (line.strip(), path, run.returncode,
+                                                                 run.stdout.strip()))
+                failed += 1
+    clean = subprocess.run([sys.executable, __file__, top], capture_output=True, text=True)
+    if clean.returncode != 0:
+        print('the tree itself: ' + clean.stdout.strip())
+        failed += 1
+    print('%d planted violations, %d not reported' % (len(plants), failed))
+    sys.exit(1 if failed else 0)
+
+
+if len(sys.argv) > 1 and sys.argv[1] == '--self-test':
+    self_test(os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), '..')))
 
 top = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
 src = os.path.join(top, 'src')
@@ -55,7 +97,8 @@ for folder in folders:
             if not name.endswith(('.h', '.cpp', '.in')):
                 continue
             path = os.path.join(root, name)
-            for header in re.findall(r'^\s*#\s*include\s+"([^"]+)"', open(path, errors='replace').read(), re.M):
+            text = open(path, errors='replace').read()
+            for header in re.findall(r'^\s*#\s*include\s*["<]([^">]+)[">]', text, re.M):
                 home = owner.get(os.path.basename(header))
                 if home is None or home == folder:
                     continue
@@ -63,6 +106,13 @@ for folder in folders:
                 if home not in links:
                     problems.append('%s includes %s from src/%s, which src/%s does not link'
                                     % (os.path.relpath(path, top), header, home, folder))
+    for block in re.findall(r'target_include_directories\(([^)]*)\)', cmake):
+        for word in block.split()[1:]:
+            if word in ('PUBLIC', 'PRIVATE', 'INTERFACE', 'BEFORE', 'AFTER', 'SYSTEM'):
+                continue
+            if word not in ('${CMAKE_CURRENT_SOURCE_DIR}', '${CMAKE_CURRENT_BINARY_DIR}'):
+                problems.append('src/%s has the include directory %s, not its own folder'
+                                % (folder, word))
     for dep in sorted(links - included):
         problems.append('src/%s links src/%s but includes nothing from it' % (folder, dep))
     for dep in sorted(links):

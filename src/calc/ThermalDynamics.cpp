@@ -58,7 +58,8 @@ HeatTransferMatrix LayerMatrix(const WallLayer &layer, double periodSeconds)
     const double d = 0.001 * layer.L;               // mm to m
     const double rhoC = layer.ro * layer.Cp * 1000; // Cp from kJ/(kg·K) to J/(kg·K)
     if (layer.k != 0)
-        return rhoC != 0 ? homogeneous(d, layer.k, rhoC, periodSeconds) : resistance(d / layer.k);
+        return rhoC != 0 ? homogeneous(d, layer.k, rhoC, periodSeconds)
+                         : resistance(ConductiveResistance(layer.L, layer.k));
     if (d == 0 || rhoC == 0)
         return resistance(layer.R);
     if (layer.R == 0)
