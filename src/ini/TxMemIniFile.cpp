@@ -429,6 +429,9 @@ public:
     explicit TextBuffer(size_t size) : m_data(static_cast<char *>(LargeMemory::acquireLarge(size))) {}
     TextBuffer &append(std::string_view s)
     {
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (s.empty())
+            return *this;
         std::memcpy(m_data.get() + m_size, s.data(), s.size());
         m_size += s.size();
         return *this;
