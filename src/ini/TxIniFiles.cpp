@@ -126,19 +126,6 @@ void TwIniFile::ReplaceLinesAtEnd(const std::string &section, const std::vector<
     ReplaceSectionsAtEnd({{section, lines}});
 }
 
-void TwIniFile::ReplaceSectionsAtEnd(
-    const std::vector<std::pair<std::string, std::vector<std::string>>> &sections)
-{
-    std::vector<PrivateProfile::SectionEntries> all;
-    all.reserve(sections.size());
-    for (const auto &[section, lines] : sections) {
-        checkProfileEntry(FileName(), section, "k", "");
-        all.push_back({section, entriesOf(FileName(), section, lines)});
-    }
-    if (!PrivateProfile::ReplaceSectionsAtEnd(FileName(), all))
-        throwUnableToWrite(FileName());
-}
-
 namespace {
 
 // The entries as the profile routines take them, checked before anything is written: each key and
@@ -167,6 +154,23 @@ checkedSections(const std::string &fileName,
 }
 
 } // namespace
+
+void TwIniFile::ReplaceSectionsAtEnd(
+    const std::vector<std::pair<std::string, std::vector<std::string>>> &sections)
+{
+    // Lines without "=" are no entries; the rest go as their keys and values.
+    std::vector<std::pair<std::string, Entries>> split;
+    split.reserve(sections.size());
+    std::string name, value;
+    for (const auto &[section, lines] : sections) {
+        Entries entries;
+        for (const std::string &line : lines)
+            if (SplitNameValue(line, name, value))
+                entries.emplace_back(name, value);
+        split.emplace_back(section, std::move(entries));
+    }
+    ReplaceSectionEntriesAtEnd(split);
+}
 
 void TwIniFile::ReplaceSectionEntriesAtEnd(
     const std::vector<std::pair<std::string, Entries>> &sections)
